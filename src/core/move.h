@@ -1,0 +1,37 @@
+#pragma once
+// The 16-bit move code, its UCI text, copy-make and the attack queries behind legality.
+
+#include <cstdint>
+#include <string>
+
+#include "core/position.h"
+
+using Move = uint16_t;  // bits 0-5 from, 6-11 to, 12-13 kind, 14-15 promotion piece
+
+constexpr Move NULL_MOVE = 0;
+enum MoveKind : int { NORMAL = 0, PROMOTION = 1, EN_PASSANT = 2, CASTLING = 3 };
+
+constexpr Move makeMoveCode(Square from, Square to, int kind = NORMAL, int promo = 0) {
+  return Move(from | (to << 6) | (kind << 12) | (promo << 14));
+}
+constexpr Square moveFrom(Move m) { return m & 63; }
+constexpr Square moveTo(Move m) { return (m >> 6) & 63; }
+constexpr int moveKind(Move m) { return (m >> 12) & 3; }
+// Promotion piece index: 0 knight, 1 bishop, 2 rook, 3 queen; the piece type placed is index + 1.
+constexpr int movePromo(Move m) { return (m >> 14) & 3; }
+
+std::string moveToUci(Move m);
+// Parses "e2e4" / "e7e8q"; false when the text is no move.
+bool parseUciMove(const std::string& text, Move& move);
+// The legal move the text names in this position, or NULL_MOVE.
+Move findLegalMove(const Position& pos, const std::string& text);
+
+void makeMove(Position& pos, Move m);
+void makeNullMove(Position& pos);
+
+bool isCapture(const Position& pos, Move m);
+bool isAttacked(const Position& pos, Square s, int by);
+Bitboard attackersTo(const Position& pos, Square s, Bitboard occupied);
+bool isLegal(const Position& pos, Move m);
+bool givesCheck(const Position& pos, Move m);
+bool inCheck(const Position& pos);

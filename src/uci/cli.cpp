@@ -1,0 +1,67 @@
+#include "uci/cli.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "core/clock.h"
+#include "core/movegen.h"
+#include "uci/engine_state.h"
+
+namespace {
+
+const char* USAGE =
+    "Talvek 0.8.6 - UCI chess engine\n"
+    "\n"
+    "usage: talvek [option]\n"
+    "  (no option)                 start the UCI protocol loop\n"
+    "  --perft <depth>             run perft from the start position\n"
+    "  --bench <depth>             run the internal benchmark\n"
+    "  --bot <id>                  preselect a bot profile (see data/bots.txt)\n"
+    "  --list-bots                 print the bot catalog as UCI info lines\n"
+    "  --weights                   print all weight values\n"
+    "  --gen-data [dir]            write the data files (weights, styles, bots)\n"
+    "  --selftest [dir]            run the built-in test suite\n"
+    "  --selfplay <a> <b> <moves> <depth> [log]\n"
+    "                              play a game between two bot profiles\n"
+    "  --match <engine.exe> [startElo] [step] [games] [ms] [maxElo] [bot] [dir] [levels] "
+    "[oppMs]\n"
+    "                              play against another UCI engine and measure Elo\n"
+    "  --tune [games] [depth] [passes] [outFile]\n"
+    "                              Texel tuning: self play data, then fit the weights\n";
+
+// Decimal integer the way the C library reads it: blanks, a sign, digits; no digits read 0.
+int intArgument(int argc, char** argv, int index, int fallback) {
+  return index < argc ? std::atoi(argv[index]) : fallback;
+}
+
+void runPerftOption(int depth) {
+  std::string error;
+  Position& pos = engineState().position;
+  parseFen(pos, START_FEN, error);
+  const int64_t start = nowNanoseconds();
+  const uint64_t nodes = perft(pos, depth);
+  const int64_t ms = (nowNanoseconds() - start) / 1000000;
+  std::cout << "perft(" << depth << ") = " << nodes << "  time " << ms << " ms  nps "
+            << nodesPerSecond(nodes, ms) << std::endl;
+}
+
+}  // namespace
+
+void startupLoading(int, char**) {
+  std::string error;
+  parseFen(engineState().position, START_FEN, error);
+}
+
+bool runInfoOption(int argc, char** argv) {
+  if (argc < 2 || !argv[1]) return false;
+  const std::string option = argv[1];
+  if (option == "-h" || option == "--help") {
+    std::cout << USAGE << std::endl;
+  } else if (option == "--perft") {
+    runPerftOption(intArgument(argc, argv, 2, 5));
+  } else {
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,31 @@
+#include "uci/diagnostics.h"
+
+#include "core/clock.h"
+#include "core/movegen.h"
+#include "uci/engine_state.h"
+#include "uci/output.h"
+
+void commandDisplay() {
+  std::lock_guard lock(outputMutex());
+  printBoard(engineState().position, uciOut());
+}
+
+void commandPerft(std::istream& words) {
+  int depth = 1;
+  if (!(words >> depth) || depth < 1) depth = 1;
+  std::ostream& out = uciOut();
+  const int64_t start = nowNanoseconds();
+  const uint64_t nodes = perftDivide(engineState().position, depth, out);
+  const int64_t ms = (nowNanoseconds() - start) / 1000000;
+  out << "Nodes: " << nodes << "  Time: " << ms << " ms  NPS: " << nodesPerSecond(nodes, ms)
+      << '\n';
+}
+
+void commandSanity() {
+  std::lock_guard lock(outputMutex());
+  std::string error;
+  if (isSane(engineState().position, error))
+    uciOut() << "info string sanity ok\n";
+  else
+    uciOut() << "info string sanity FAILED: " << error << '\n';
+}

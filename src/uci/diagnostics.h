@@ -1,0 +1,8 @@
+#pragma once
+// Commands for people and test scripts: board diagram, perft with per-move counts, sanity.
+
+#include <istream>
+
+void commandDisplay();
+void commandPerft(std::istream& words);
+void commandSanity();

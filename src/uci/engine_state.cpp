@@ -1,0 +1,12 @@
+#include "uci/engine_state.h"
+
+EngineState& engineState() {
+  static EngineState state;
+  return state;
+}
+
+void raiseStopSignal() {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  engineState().stopRequested.store(true, std::memory_order_seq_cst);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+}

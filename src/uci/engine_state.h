@@ -1,0 +1,21 @@
+#pragma once
+// The dialogue state of the UCI loop: the current position and the keys of the game so far.
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "core/position.h"
+
+struct EngineState {
+  EngineState() { clear(position); }
+  Position position;
+  std::vector<uint64_t> gameKeys;  // start position's key, then one per move applied
+  bool debug = false;
+  std::atomic<bool> stopRequested{false};
+};
+
+EngineState& engineState();
+
+// Sets the stop flag with full barriers, so a running search sees it promptly.
+void raiseStopSignal();

@@ -1,0 +1,14 @@
+#include "uci/output.h"
+
+#include <iostream>
+
+namespace {
+std::ostream* currentOut = &std::cout;
+}
+
+std::ostream& uciOut() { return *currentOut; }
+void setUciOut(std::ostream* out) { currentOut = out; }
+std::mutex& outputMutex() {
+  static std::mutex mutex;
+  return mutex;
+}

@@ -1,0 +1,110 @@
+#include "uci/uci_loop.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/movegen.h"
+#include "uci/diagnostics.h"
+#include "uci/engine_state.h"
+#include "uci/output.h"
+
+namespace {
+
+const char* ENGINE_NAME = "Talvek 0.8.6";
+const char* ENGINE_AUTHOR = "the Talvek developers";
+
+void commandUci() {
+  std::lock_guard lock(outputMutex());
+  std::ostream& out = uciOut();
+  out << "id name " << ENGINE_NAME << '\n' << "id author " << ENGINE_AUTHOR << '\n';
+  out << "uciok" << std::endl;
+}
+
+void commandIsReady() {
+  std::lock_guard lock(outputMutex());
+  uciOut() << "readyok" << std::endl;
+}
+
+void commandNewGame() {
+  raiseStopSignal();
+  engineState().gameKeys.clear();
+}
+
+// position [startpos | fen <six fields>] [moves <m1> <m2> ...]
+void commandPosition(std::istream& words) {
+  EngineState& state = engineState();
+  std::string word, fen;
+  if (!(words >> word)) return;
+  if (word == "startpos") {
+    fen = START_FEN;
+  } else if (word == "fen") {
+    for (int i = 0; i < 6 && words >> word; ++i) fen += (i ? " " : "") + word;
+  } else {
+    return;
+  }
+  std::string movesWord;
+  words >> movesWord;
+
+  std::string error;
+  if (!parseFen(state.position, fen, error)) {
+    uciOut() << "info string invalid fen: " << error << '\n';
+    return;
+  }
+  state.gameKeys.assign(1, state.position.key);
+  if (movesWord != "moves") return;
+  while (words >> word) {
+    const Move move = findLegalMove(state.position, word);
+    if (move == NULL_MOVE) {
+      uciOut() << "info string illegal move: " << word << '\n';
+      break;
+    }
+    makeMove(state.position, move);
+    state.gameKeys.push_back(state.position.key);
+  }
+}
+
+void commandDebug(std::istream& words) {
+  std::string word;
+  engineState().debug = (words >> word) && word == "on";
+}
+
+// Runs one command line; returns false once "quit" was seen.
+bool dispatch(const std::string& line) {
+  std::istringstream words(line);
+  std::string command;
+  if (!(words >> command)) return true;
+  if (command == "uci") commandUci();
+  else if (command == "isready") commandIsReady();
+  else if (command == "ucinewgame") commandNewGame();
+  else if (command == "position") commandPosition(words);
+  else if (command == "stop" || command == "ponderhit") raiseStopSignal();
+  else if (command == "quit") return false;
+  else if (command == "debug") commandDebug(words);
+  else if (command == "d") commandDisplay();
+  else if (command == "perft") commandPerft(words);
+  else if (command == "sanity") commandSanity();
+  else uciOut() << "info string unknown command: " << command << '\n';
+  return true;
+}
+
+}  // namespace
+
+int runUciLoop(std::istream& in, std::ostream& out) {
+  std::ostream& previous = uciOut();
+  setUciOut(&out);
+  struct Restore {
+    std::ostream& previous;
+    ~Restore() {
+      raiseStopSignal();
+      setUciOut(&previous);
+    }
+  } restore{previous};
+  std::string line;
+  while (std::getline(in, line)) {
+    const bool keepGoing = dispatch(line);
+    out.flush();
+    if (!keepGoing) break;
+  }
+  return 0;
+}

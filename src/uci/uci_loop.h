@@ -1,0 +1,7 @@
+#pragma once
+// The UCI command loop: reads commands line by line until "quit" or end of input.
+
+#include <istream>
+#include <ostream>
+
+int runUciLoop(std::istream& in, std::ostream& out);

@@ -60,17 +60,21 @@ void buildMagic(bool rook, Square s, Magic& m, Bitboard* storage, XorShift64Star
     subset = (subset - m.mask) & m.mask;
   } while (subset);
 
+  // A slot counts as empty unless it was written for the current candidate: the same as
+  // clearing the storage before every try, without the clearing.
+  std::vector<long> writtenBy(size, -1);
   for (long tries = 0; tries < 100000000L; ++tries) {
     const uint64_t candidate = rng.next() & rng.next() & rng.next();
     if (popCount((m.mask * candidate) & 0xFF00000000000000ULL) < 6) continue;
-    std::fill(storage, storage + size, 0);
     bool ok = true;
     for (size_t i = 0; i < size && ok; ++i) {
-      Bitboard& entry = storage[(occupancy[i] * candidate) >> m.shift];
-      if (!entry)
-        entry = reference[i];
-      else if (entry != reference[i])
+      const size_t index = (occupancy[i] * candidate) >> m.shift;
+      if (writtenBy[index] != tries) {
+        writtenBy[index] = tries;
+        storage[index] = reference[i];
+      } else if (storage[index] != reference[i]) {
         ok = false;
+      }
     }
     if (ok) {
       m.magic = candidate;

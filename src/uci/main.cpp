@@ -1,13 +1,11 @@
 #include <iostream>
 
-#include "core/attacks.h"
-#include "core/position.h"
 #include "uci/cli.h"
+#include "uci/startup.h"
 #include "uci/uci_loop.h"
 
 int main(int argc, char** argv) {
-  initAttackTables();
-  initZobrist();
+  initGlobalTables();
   startupLoading(argc, argv);
   if (runInfoOption(argc, argv)) return 0;
   return runUciLoop(std::cin, std::cout);

@@ -1,0 +1,9 @@
+#include "uci/startup.h"
+
+#include "core/attacks.h"
+#include "core/position.h"
+
+void initGlobalTables() {
+  initAttackTables();
+  initZobrist();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Runs the real talvek binary as a child process, the way a GUI does, for black-box tests.
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+  std::string output;
+  int exitStatus = -1;  // -1 when the process did not exit normally in time
+};
+
+// Starts the engine with the arguments, writes the whole input to its stdin, closes it, and
+// collects stdout until exit (killed after timeoutMs).
+ProcessResult runEngine(const std::vector<std::string>& args, const std::string& input,
+                        int timeoutMs = 60000, const std::string& workingDir = "");
+
+// An interactive session: send lines and wait for expected output.
+class EngineSession {
+ public:
+  explicit EngineSession(const std::vector<std::string>& args = {});
+  ~EngineSession();
+  EngineSession(const EngineSession&) = delete;
+  EngineSession& operator=(const EngineSession&) = delete;
+
+  void send(const std::string& line);
+  // Reads lines until one starts with `prefix`; returns every line read (the match last).
+  // Empty result on timeout or end of output.
+  std::vector<std::string> readUntil(const std::string& prefix, int timeoutMs = 30000);
+  // Closes stdin and waits for the exit status (-1 on timeout or abnormal end).
+  int finish(int timeoutMs = 30000);
+
+ private:
+  bool readLine(std::string& line, int timeoutMs);
+  int pid_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+  std::string buffer_;
+};
+
+std::vector<std::string> splitLines(const std::string& text);
+bool startsWith(const std::string& text, const std::string& prefix);

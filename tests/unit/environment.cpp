@@ -1,0 +1,11 @@
+// Builds the engine's global tables once before any unit test runs.
+#include <gtest/gtest.h>
+
+#include "uci/startup.h"
+
+namespace {
+struct EngineEnvironment : ::testing::Environment {
+  void SetUp() override { initGlobalTables(); }
+};
+const auto* registered = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+}  // namespace

@@ -10,3 +10,8 @@ void raiseStopSignal() {
   engineState().stopRequested.store(true, std::memory_order_seq_cst);
   std::atomic_thread_fence(std::memory_order_seq_cst);
 }
+
+void waitForSearch() {
+  std::thread& thread = engineState().searchThread;
+  if (thread.joinable()) thread.join();
+}

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "core/position.h"
@@ -13,9 +14,12 @@ struct EngineState {
   std::vector<uint64_t> gameKeys;  // start position's key, then one per move applied
   bool debug = false;
   std::atomic<bool> stopRequested{false};
+  std::thread searchThread;  // the running (or finished, not yet joined) search
 };
 
 EngineState& engineState();
 
 // Sets the stop flag with full barriers, so a running search sees it promptly.
 void raiseStopSignal();
+// Joins the search thread if one exists; never stops it by itself.
+void waitForSearch();

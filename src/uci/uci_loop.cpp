@@ -28,12 +28,14 @@ void commandIsReady() {
 
 void commandNewGame() {
   raiseStopSignal();
+  waitForSearch();
   engineState().gameKeys.clear();
 }
 
 // position [startpos | fen <six fields>] [moves <m1> <m2> ...]
 void commandPosition(std::istream& words) {
   EngineState& state = engineState();
+  waitForSearch();
   std::string word, fen;
   if (!(words >> word)) return;
   if (word == "startpos") {
@@ -97,6 +99,7 @@ int runUciLoop(std::istream& in, std::ostream& out) {
     std::ostream& previous;
     ~Restore() {
       raiseStopSignal();
+      waitForSearch();
       setUciOut(&previous);
     }
   } restore{previous};

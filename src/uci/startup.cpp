@@ -2,8 +2,10 @@
 
 #include "core/attacks.h"
 #include "core/position.h"
+#include "eval/weights.h"
 
 void initGlobalTables() {
   initAttackTables();
   initZobrist();
+  init_weights();
 }

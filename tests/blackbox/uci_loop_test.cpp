@@ -43,7 +43,7 @@ TEST(UciLoop, PositionCommands) {
       {"position fen 4k3/8/8/8/8/8/4P3/4K3 w - - moves e2e4\nd\n",
        "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", ""},
       {"position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4\nd\n",
-       "4k3/8/8/8/8/8/8/4K3 b - - 0 1", ""},
+       "4k3/8/8/8/4P3/8/8/4K3 b - - 0 1", ""},
       {"position fen x w - - 0 1\nd\n", "8/8/8/8/8/8/8/8 w - - 0 1",
        "info string invalid fen: invalid piece placement in FEN"},
       {"position startpos\nposition fen\nd\n", "8/8/8/8/8/8/8/8 w - - 0 1",

@@ -19,7 +19,10 @@ std::string moveTexts(const Position& pos) {
   MoveList list;
   legalMoves(pos, list);
   std::string text;
-  for (int i = 0; i < list.count; ++i) text += (i ? " " : "") + moveToUci(list.moves[i]);
+  for (int i = 0; i < list.count; ++i) {
+    if (i) text += ' ';
+    text += moveToUci(list.moves[i]);
+  }
   return text;
 }
 
@@ -87,7 +90,9 @@ TEST(Generation, CastlingNeedsSafeEmptyPath) {
       {"r3k2r/8/8/8/8/2r5/8/R3K2R w KQkq - 0 1", true, false},   // c1 attacked
   };
   for (const auto& c : cases) {
-    const std::string moves = " " + moveTexts(fromFen(c.fen)) + " ";
+    std::string moves = " ";
+    moves += moveTexts(fromFen(c.fen));
+    moves += ' ';
     EXPECT_EQ(moves.find(" e1g1 ") != std::string::npos, c.kingSide) << c.fen;
     EXPECT_EQ(moves.find(" e1c1 ") != std::string::npos, c.queenSide) << c.fen;
   }
@@ -154,9 +159,9 @@ TEST(Generation, RandomGamesStayConsistent) {
 // Boards no game can reach are accepted by the FEN reader; generation must stay in bounds.
 TEST(Generation, OverfullBoardsStayInsideTheMoveList) {
   for (const char* fen : {"QQQQQQQQ/8/QQQQQQQQ/8/QQQQQQQQ/8/QQQQQQQQ/8 w - - 0 1",
-                          "Q1Q1Q1Q1/1Q1Q1Q1Q/Q1Q1Q1Q1/1Q1Q1Q1Q/Q1Q1Q1Q1/1Q1Q1Q1Q/Q1Q1Q1Q1/1Q1Q1Q1Q w",
+                          "Q1Q1Q1Q1/1Q1Q1Q1Q/Q1Q1Q1Q1/1Q1Q1Q1Q/Q1Q1Q1Q1/1Q1Q1Q1Q/Q1Q1Q1Q1/1Q1Q1Q1Q w - - 0 1",
                           "PPPPPPPP/PPPPPPPP/8/8/8/8/pppppppp/pppppppp w - - 0 1"}) {
-    const Position pos = fromFen(std::string(fen) + (std::string(fen).size() > 70 ? " - - 0 1" : ""));
+    const Position pos = fromFen(fen);
     MoveList list;
     generateMoves(pos, list, false);
     EXPECT_LE(list.count, MAX_MOVES);

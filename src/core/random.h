@@ -4,3 +4,6 @@
 #include <random>
 
 std::mt19937& globalRng();
+
+// A uniform double in [0, 1) from two outputs a, b of the global generator: (a + b * 2^32) / 2^64.
+double draw_unit();

@@ -1,0 +1,16 @@
+#pragma once
+// One search as the "go" command (or a tool) asks for it.
+
+#include <atomic>
+#include <vector>
+
+#include "core/move.h"
+#include "search/search_limits.h"
+
+struct SearchRequest {
+  SearchLimits limits;
+  const std::atomic<bool>* callerStop = nullptr;  // the caller's stop flag, if it has one
+  bool hasSearchMoves = false;                    // "searchmoves" given (the list may be empty)
+  std::vector<Move> searchMoves;
+  bool ponder = false;
+};

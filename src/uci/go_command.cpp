@@ -1,0 +1,148 @@
+#include "uci/go_command.h"
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "adaptive/search_thread.h"
+#include "uci/engine_state.h"
+#include "uci/options.h"
+#include "uci/output.h"
+
+namespace {
+
+const char* const KEYWORDS[] = {"wtime", "btime",    "winc", "binc",     "movestogo", "depth",
+                                "nodes", "movetime", "mate", "infinite", "ponder",    "searchmoves"};
+
+bool isKeyword(const std::string& word) {
+  return std::find(std::begin(KEYWORDS), std::end(KEYWORDS), word) != std::end(KEYWORDS);
+}
+
+// A number that cannot be read leaves 0.
+template <typename T>
+T readNumber(std::istream& words) {
+  std::string word;
+  if (!(words >> word)) return 0;
+  try {
+    size_t used = 0;
+    if constexpr (std::is_unsigned_v<T>) {
+      if (word.find('-') != std::string::npos) return 0;
+      return T(std::stoull(word, &used));
+    } else {
+      const long long value = std::stoll(word, &used);
+      return T(std::clamp<long long>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+    }
+  } catch (...) {
+    return 0;
+  }
+}
+
+int optionInt(const char* name, int fallback) {
+  const UciOption* option = findOption(name);
+  if (!option) return fallback;
+  try {
+    return std::stoi(option->value);
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+SearchRequest parseGo(std::istream& words, const Position& pos, bool adaptive,
+                      bool limitStrength, int multiPvOption, int moveOverhead) {
+  SearchRequest request;
+  SearchLimits& limits = request.limits;
+  bool limitPresent = false;
+  std::string word;
+  bool pending = false;  // a keyword that ended a searchmoves list is handled next
+  while (pending || words >> word) {
+    pending = false;
+    if (word == "depth" || word == "nodes" || word == "movetime" || word == "mate")
+      limitPresent = true;
+    if (word == "searchmoves") {
+      request.hasSearchMoves = true;
+      while (words >> word) {
+        if (isKeyword(word)) {
+          pending = true;
+          break;
+        }
+        const Move move = findLegalMove(pos, word);
+        if (move == NULL_MOVE)
+          uciOut() << "info string ignored illegal searchmove " << word << '\n';
+        else if (std::find(request.searchMoves.begin(), request.searchMoves.end(), move) ==
+                 request.searchMoves.end())
+          request.searchMoves.push_back(move);
+      }
+    } else if (word == "wtime") {
+      limits.wtime = std::max<int64_t>(readNumber<int64_t>(words), 0);
+    } else if (word == "btime") {
+      limits.btime = std::max<int64_t>(readNumber<int64_t>(words), 0);
+    } else if (word == "winc") {
+      limits.winc = readNumber<int64_t>(words);
+    } else if (word == "binc") {
+      limits.binc = readNumber<int64_t>(words);
+    } else if (word == "movetime") {
+      limits.movetime = std::max<int64_t>(readNumber<int64_t>(words), 1);
+    } else if (word == "depth") {
+      limits.depth = readNumber<int32_t>(words);
+    } else if (word == "movestogo") {
+      limits.movestogo = readNumber<int32_t>(words);
+    } else if (word == "nodes") {
+      limits.nodes = std::max<uint64_t>(readNumber<uint64_t>(words), 1);
+    } else if (word == "mate") {
+      readNumber<int32_t>(words);
+    } else if (word == "infinite") {
+      limits.infinite = true;
+    } else if (word == "ponder") {
+      limits.infinite = true;
+      request.ponder = true;
+    }
+  }
+
+  // Only the clock of the side to move is a limit: a lone clock for the other side would
+  // otherwise leave the search without any time limit.
+  const int64_t ownClock = pos.sideToMove == WHITE ? limits.wtime : limits.btime;
+  if (ownClock >= 0) limitPresent = true;
+  limits.multiPV = adaptive ? 5 : std::clamp(multiPvOption, 1, 5);
+  if (!limitPresent && !limits.infinite) limits.defaultThinkTime = adaptive ? 10000 : 5000;
+  limits.depth = std::max(1, limits.depth);
+  limits.moveOverhead = moveOverhead;
+
+  // Vary the first moves only when a time budget applies and the search is unconstrained.
+  const bool timed = limits.movetime > 0 || limits.defaultThinkTime > 0 || ownClock >= 0;
+  if (timed && !limits.infinite && !request.hasSearchMoves) {
+    const bool opening = pos.fullmoveNumber <= 4;
+    if (adaptive) {
+      limits.openingVariety = opening;
+    } else if (limits.multiPV == 1 && opening && !limitStrength) {
+      limits.openingVariety = true;
+      limits.multiPV = 3;
+    }
+  }
+  return request;
+}
+
+void goCommand(std::istream& words) {
+  EngineState& state = engineState();
+  waitForSearch();
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  state.stopRequested.store(false);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+
+  const UciOption* limitStrength = findOption("UCI_LimitStrength");
+  SearchRequest request =
+      parseGo(words, state.position, adaptiveMode(), limitStrength && limitStrength->value == "true",
+              optionInt("MultiPV", 1), moveOverhead());
+  request.callerStop = &state.stopRequested;
+
+  std::atomic<bool> started{false};
+  try {
+    state.searchThread = std::thread(search_thread, std::move(request), state.position,
+                                     state.gameKeys, &started);
+  } catch (const std::system_error&) {
+    uciOut() << "thread constructor failed" << std::endl;
+    std::exit(1);
+  }
+  while (!started.load(std::memory_order_acquire)) std::this_thread::yield();
+}

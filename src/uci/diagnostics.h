@@ -6,3 +6,5 @@
 void commandDisplay();
 void commandPerft(std::istream& words);
 void commandSanity();
+// eval: the static evaluation of the current position with its thirteen groups.
+void commandEval();

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/movegen.h"
 #include "eval/evaluate.h"
+#include "core/see.h"
 #include "uci/engine_state.h"
 #include "uci/output.h"
 
@@ -29,6 +30,18 @@ void commandSanity() {
     uciOut() << "info string sanity ok\n";
   else
     uciOut() << "info string sanity FAILED: " << error << '\n';
+}
+
+void commandSee(std::istream& words) {
+  waitForSearch();
+  std::string text;
+  words >> text;
+  const Position& pos = engineState().position;
+  const Move move = findLegalMove(pos, text);
+  if (move == NULL_MOVE)
+    uciOut() << "info string see invalid move\n";
+  else
+    uciOut() << "info string see " << text << ' ' << seeValue(pos, move) << " cp\n";
 }
 
 void commandEval() {

@@ -94,6 +94,7 @@ bool dispatch(const std::string& line) {
   else if (command == "sanity") commandSanity();
   else if (command == "eval") commandEval();
   else if (command == "weights") commandWeights();
+  else if (command == "see") commandSee(words);
   else uciOut() << "info string unknown command: " << command << '\n';
   return true;
 }

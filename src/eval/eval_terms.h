@@ -29,6 +29,9 @@ inline Bitboard adjacentFiles(int file) {
 }
 inline Square msb(Bitboard b) { return 63 - std::countl_zero(b); }
 
+// Both colours' term vectors, sacrifice tolerance applied; returns the game phase.
+int computeTerms(const Position& pos, TermVector terms[2]);
+
 // Attack units colour c builds against the enemy king, 0..600.
 int kingDanger(const Position& pos, const EvalInfo& info, int c);
 // King safety, initiative, aggression and complexity of colour c.

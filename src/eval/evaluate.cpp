@@ -88,23 +88,28 @@ int taper(int mg, int eg, int phase) { return (mg * phase + eg * (24 - phase)) /
 
 const char* evalGroupName(int group) { return GROUP_NAMES[group]; }
 
-EvalBreakdown evaluate(const Position& pos) {
+int computeTerms(const Position& pos, TermVector terms[2]) {
   const EvalParams& p = evalParams();
   EvalInfo info;
   buildEvalInfo(pos, info);
   const int danger[2] = {kingDanger(pos, info, WHITE), kingDanger(pos, info, BLACK)};
-
-  TermVector terms[2] = {};
   for (int c = WHITE; c <= BLACK; ++c) {
+    terms[c] = TermVector{};
     addMaterialAndPst(pos, info, c, terms[c], p);
     addMobility(pos, info, c, terms[c], p);
     addKingTerms(pos, info, danger, c, terms[c]);
     addPawnAndPieceTerms(pos, info, c, terms[c]);
   }
   applySacrificeTolerance(terms, p);
+  return info.phase;
+}
+
+EvalBreakdown evaluate(const Position& pos) {
+  const EvalParams& p = evalParams();
+  TermVector terms[2];
+  const int phase = computeTerms(pos, terms);
 
   EvalBreakdown result;
-  const int phase = info.phase;
   const int sign = pos.sideToMove == WHITE ? 1 : -1;
   int sum = 0, mgSum = 0, egSum = 0;
   for (int g = 0; g < EVAL_GROUP_COUNT; ++g) {

@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "core/movegen.h"
+#include "eval/weights_file.h"
 #include "uci/engine_state.h"
 
 namespace {
@@ -60,6 +61,8 @@ bool runInfoOption(int argc, char** argv) {
     std::cout << USAGE << std::endl;
   } else if (option == "--perft") {
     runPerftOption(intArgument(argc, argv, 2, 5));
+  } else if (option == "--weights") {
+    std::cout << weightsText() << std::flush;
   } else {
     return false;
   }

@@ -1,8 +1,13 @@
 #pragma once
-// Commands for people and test scripts: board diagram, perft with per-move counts, sanity.
+// Commands for people and test scripts: board diagram, perft with per-move counts, sanity,
+// exchange values.
 
 #include <istream>
 
 void commandDisplay();
 void commandPerft(std::istream& words);
 void commandSanity();
+// eval: the static evaluation of the current position with its thirteen groups.
+void commandEval();
+// see <move>: the exact exchange value of a legal move.
+void commandSee(std::istream& words);

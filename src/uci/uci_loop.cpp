@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/movegen.h"
+#include "eval/weights_file.h"
 #include "uci/diagnostics.h"
 #include "uci/engine_state.h"
 #include "uci/output.h"
@@ -66,6 +67,11 @@ void commandPosition(std::istream& words) {
   }
 }
 
+void commandWeights() {
+  std::lock_guard lock(outputMutex());
+  uciOut() << weightsText();
+}
+
 void commandDebug(std::istream& words) {
   std::string word;
   engineState().debug = (words >> word) && word == "on";
@@ -86,6 +92,9 @@ bool dispatch(const std::string& line) {
   else if (command == "d") commandDisplay();
   else if (command == "perft") commandPerft(words);
   else if (command == "sanity") commandSanity();
+  else if (command == "eval") commandEval();
+  else if (command == "weights") commandWeights();
+  else if (command == "see") commandSee(words);
   else uciOut() << "info string unknown command: " << command << '\n';
   return true;
 }

@@ -1,0 +1,80 @@
+#include "bots/elo_profile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "botdata/knowledge_table.h"
+#include "eval/weights.h"
+
+namespace {
+
+StrengthLimits limits;
+
+// The knowledge entry a term fades, or -1 for a term no group stands for.
+int knowledgeEntry(const std::string& name) {
+  if (name.starts_with("Group.")) {
+    const int index = weight_index(name);
+    return index >= FIRST_GROUP_WEIGHT && index < FIRST_GROUP_WEIGHT + GROUP_WEIGHT_COUNT
+               ? index - FIRST_GROUP_WEIGHT
+               : -1;
+  }
+  if (name.starts_with("Material.")) return GW_MATERIAL;
+  if (name.starts_with("Pawns.")) return GW_PAWNS;
+  if (name.starts_with("Rooks.")) return GW_ROOKS;
+  return -1;
+}
+
+int knowledgePercent(const KnowledgeTerm& term, int elo, int floor) {
+  if (elo <= term.start) return floor;
+  if (elo >= term.full) return 100;
+  return floor + (100 - floor) * (elo - term.start) / (term.full - term.start);
+}
+
+}  // namespace
+
+EloLevel eloLevel(int elo) {
+  const double t = (elo - ELO_MIN) / double(ELO_MAX - ELO_MIN);
+  EloLevel level;
+  level.maxDepth = int(std::round(20 * std::pow(t, 0.85) + 2));
+  level.nodeLimit = int(std::round(5000 * std::pow(4000.0, t)));
+  level.moveError = int(std::round(87 * std::pow(1 - t, 1.6) + 3));
+  level.blunderPct = std::round(10 * (10.7 * std::pow(1 - t, 1.3) + 0.3)) / 10;
+  level.npsTarget = int(std::round(800 * std::pow(325.0, t)));
+  level.moveNoise = std::max(0, int(std::round(0.35 * level.moveError)));
+  return level;
+}
+
+std::vector<int> eloLevels() {
+  std::vector<int> levels;
+  for (int elo = ELO_MIN; elo <= ELO_MAX; elo += ELO_STEP) levels.push_back(elo);
+  return levels;
+}
+
+const StrengthLimits& strengthLimits() { return limits; }
+
+void setStrengthLimits(const StrengthLimits& newLimits) { limits = newLimits; }
+
+void applyElo(int elo) {
+  apply_weights();
+  const int floor = std::clamp(weight_value("Elo.KnowledgeFloor"), 0, 100);
+  int32_t* scale = evalParams().KnowledgeScale;
+  std::fill(scale, scale + GROUP_WEIGHT_COUNT, 100);
+  for (const KnowledgeTerm& term : KNOWLEDGE_TERMS) {
+    const int entry = knowledgeEntry(std::string(term.name));
+    if (entry >= 0) scale[entry] = knowledgePercent(term, elo, floor);
+  }
+
+  const EloLevel level = eloLevel(elo);
+  limits.maxDepth = level.maxDepth;
+  limits.nodeLimit = uint64_t(level.nodeLimit);
+  limits.evalNoise = level.moveError / 2;
+  limits.moveNoise = level.moveNoise;
+  limits.blunder = int(std::round(level.blunderPct));
+}
+
+void fullStrength() {
+  limits = StrengthLimits{};
+  int32_t* scale = evalParams().KnowledgeScale;
+  std::fill(scale, scale + GROUP_WEIGHT_COUNT, 100);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Static exchange evaluation: the material outcome of a move followed by the best sequence
+// of recaptures on its target square, with every recapture tested for legality.
+
+#include "core/move.h"
+
+// Piece values of the exchange: the current middlegame material weights, the king 20000.
+constexpr int SEE_KING_VALUE = 20000;
+
+// Whether the exchange started by the pseudo-legal move gains at least `threshold`
+// centipawns for the side to move.
+bool seeAtLeast(const Position& pos, Move move, int threshold);
+
+// The exact exchange value: the largest threshold in -32000..32000 that seeAtLeast accepts.
+int seeValue(const Position& pos, Move move);

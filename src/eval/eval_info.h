@@ -1,0 +1,19 @@
+#pragma once
+// Attack information shared by every evaluation term, built once per evaluation.
+
+#include "core/position.h"
+
+struct EvalInfo {
+  Bitboard attacksAll[2];     // every attacked square, pins ignored
+  Bitboard usableAttacks[2];  // pinned men restricted to their pin lines
+  Bitboard attacksBy[2][6];   // usable attacks per piece kind
+  Bitboard doubleAttacks[2];  // squares covered by two or more usable sources
+  Bitboard pieceAttacks[64];  // usable attacks of the knight, bishop, rook or queen there
+  Bitboard passedPawns[2];
+  Bitboard pinned[2];         // men of that colour pinned to their own king
+  bool discoveredThreat[2];   // a man of that colour masks its slider's line to the enemy king
+  Square king[2];             // SQ_NONE when the side has no king
+  int phase;
+};
+
+void buildEvalInfo(const Position& pos, EvalInfo& info);

@@ -1,0 +1,40 @@
+#pragma once
+// The record every search thread shares (stop flag, node counter, limits) and the per-thread
+// counters of node accounting.
+
+#include <atomic>
+#include <cstdint>
+
+struct SearchControl {
+  std::atomic<bool> stop{false};     // set to end the search; every node polls it
+  std::atomic<uint64_t> nodes{0};    // nodes of the current search, all threads
+  uint64_t node_limit = 0;           // 0 = none
+  int64_t start_time = 0;            // monotonic nanoseconds when the search began
+  int64_t hard_limit_ms = 0;         // below 1 = none
+  int64_t soft_limit_ms = 0;         // below 1 = none
+  bool infinite = false;
+  int threads = 0;                   // "Threads" option, 0 = automatic
+};
+
+SearchControl& searchControl();
+
+// Per search thread, zero at thread start.
+struct SearchThreadData {
+  bool exhaustive = false;  // no table cut-offs, pruning or reductions (for self-tests)
+  int seldepth = 0;         // highest ply reached in the current search
+  int node_batch = 0;       // nodes not yet added to the shared counter
+};
+
+SearchThreadData& threadData();
+
+// Nodes reach the shared counter in batches, so the atomic and the clock are touched rarely.
+constexpr int NODE_BATCH = 256;
+
+inline bool stopRequested() { return searchControl().stop.load(std::memory_order_relaxed); }
+
+// Whole milliseconds since the search start.
+int64_t elapsed_ms();
+
+// Node accounting and stop polling at the top of every node: false when the search must
+// return at once (stop flag set, or set now by the node or hard time limit).
+bool count_node(int ply);

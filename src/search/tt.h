@@ -1,0 +1,82 @@
+#pragma once
+// The transposition table: one process-wide cache of search results shared by every search
+// thread. Buckets of four 16-byte entries; 256 striped mutexes guard the buckets, so every
+// probe and store copies whole entries under a lock and no reader ever sees a torn entry.
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "core/move.h"
+#include "search/search_types.h"
+
+struct TTEntry {
+  uint32_t key_low;
+  uint32_t key_high;  // the full key is kept: a hit never rests on the index bits alone
+  uint16_t move;
+  int16_t score;      // mate scores relative to the node that stored them
+  int16_t eval;       // static evaluation or SCORE_NONE
+  uint8_t depth_bound;  // bits 0-1 bound, bits 2-7 depth
+  uint8_t generation;
+
+  uint64_t key() const { return uint64_t(key_high) << 32 | key_low; }
+  Bound bound() const { return Bound(depth_bound & 3); }
+  int depth() const { return depth_bound >> 2; }
+};
+static_assert(sizeof(TTEntry) == 16, "a bucket of four entries must fill one 64-byte line");
+
+class TranspositionTable {
+ public:
+  static constexpr int BUCKET_SIZE = 4;
+  static constexpr int LOCK_COUNT = 256;
+  static constexpr size_t MIN_ENTRIES = 1024;
+
+  TranspositionTable() = default;
+  ~TranspositionTable();
+  TranspositionTable(const TranspositionTable&) = delete;
+  TranspositionTable& operator=(const TranspositionTable&) = delete;
+
+  // Both resizes discard the contents (also at an unchanged size) and return the index mask.
+  // When the memory cannot be had, the table halves the size until an allocation succeeds
+  // (at least MIN_ENTRIES) and prints one "info string" line under the output lock, so the
+  // caller must not hold that lock. Only if not even the minimum is available does it stay
+  // empty: then every probe misses and stores are dropped, and the engine plays on.
+  size_t resize_mib(int64_t mib);
+  size_t resize_kib(int64_t kib);
+  // Zeroes every entry and the generation. Resize and clear run only while no search does.
+  void clear();
+  // Ages the table: once per search and at a new game.
+  void new_search() { ++generation_; }
+
+  // On a hit copies the whole entry to `out`; on a miss `out` holds nothing meaningful.
+  bool probe(uint64_t key, TTEntry& out) const;
+  void store(uint64_t key, Move move, int score, int eval, int depth, Bound bound, int ply);
+  // Per-mille of the first 1000 entries written in the current generation.
+  int hashfull() const;
+
+  size_t entry_count() const { return entry_count_; }
+  size_t size_bytes() const { return entry_count_ * sizeof(TTEntry); }
+  uint8_t generation() const { return generation_; }
+
+ private:
+  struct alignas(64) Stripe {
+    std::mutex mutex;
+  };
+  size_t resize_entries(uint64_t wanted);
+  std::mutex& lock_for(size_t index) const { return locks_[(index / BUCKET_SIZE) % LOCK_COUNT].mutex; }
+  int slot_value(const TTEntry& slot) const;
+
+  mutable Stripe locks_[LOCK_COUNT];
+  void* storage_ = nullptr;  // as allocated; entries_ is its first 64-byte boundary
+  TTEntry* entries_ = nullptr;
+  size_t entry_count_ = 0;
+  size_t mask_ = 0;
+  uint8_t generation_ = 0;
+};
+
+TranspositionTable& tt();
+
+// Mate scores are stored relative to the storing node and turned back relative to the root
+// on reading, so a mate found below one node is read correctly at any ply.
+int score_to_tt(int score, int ply);
+int score_from_tt(int stored, int ply);

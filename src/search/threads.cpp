@@ -42,7 +42,7 @@ void run_search(SearchResult& result, const Position& pos, const SearchRequest& 
     try {
       workers.emplace_back([&, k] {
         rootState().worker = true;
-        reseed_search_rng(SEARCH_RNG_SEED + 7919u * uint32_t(k));
+        threadData().rng.seed(SEARCH_RNG_SEED + 7919u * uint32_t(k));
         SearchResult discarded;  // helpers print nothing; they contribute through the table
         iterative_deepening(discarded, pos, gameKeys, maxDepth, out, 1, searchMoves);
       });

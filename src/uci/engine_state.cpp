@@ -1,5 +1,7 @@
 #include "uci/engine_state.h"
 
+#include "search/threads.h"
+
 EngineState& engineState() {
   static EngineState state;
   return state;
@@ -8,6 +10,7 @@ EngineState& engineState() {
 void raiseStopSignal() {
   std::atomic_thread_fence(std::memory_order_seq_cst);
   engineState().stopRequested.store(true, std::memory_order_seq_cst);
+  stop_search();
   std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 

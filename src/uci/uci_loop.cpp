@@ -8,6 +8,7 @@
 #include "eval/weights_file.h"
 #include "uci/diagnostics.h"
 #include "uci/engine_state.h"
+#include "uci/go_command.h"
 #include "uci/output.h"
 
 namespace {
@@ -86,6 +87,7 @@ bool dispatch(const std::string& line) {
   else if (command == "isready") commandIsReady();
   else if (command == "ucinewgame") commandNewGame();
   else if (command == "position") commandPosition(words);
+  else if (command == "go") goCommand(words);
   else if (command == "stop" || command == "ponderhit") raiseStopSignal();
   else if (command == "quit") return false;
   else if (command == "debug") commandDebug(words);

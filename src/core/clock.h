@@ -14,3 +14,17 @@ inline int64_t nowNanoseconds() {
 inline uint64_t nodesPerSecond(uint64_t nodes, int64_t milliseconds) {
   return milliseconds > 0 ? nodes * 1000 / uint64_t(milliseconds) : 0;
 }
+
+struct TimedCount {
+  uint64_t nodes;
+  int64_t ms;  // whole milliseconds, truncated
+  uint64_t rate() const { return nodesPerSecond(nodes, ms); }
+};
+
+// Runs a counting job and measures it on the monotonic clock.
+template <typename CountFn>
+TimedCount timeCount(CountFn count) {
+  const int64_t start = nowNanoseconds();
+  const uint64_t nodes = count();
+  return {nodes, (nowNanoseconds() - start) / 1000000};
+}

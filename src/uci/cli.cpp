@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/movegen.h"
 #include "eval/weights_file.h"
+#include "uci/bench.h"
 #include "uci/engine_state.h"
 
 namespace {
@@ -40,11 +41,15 @@ void runPerftOption(int depth) {
   std::string error;
   Position& pos = engineState().position;
   parseFen(pos, START_FEN, error);
-  const int64_t start = nowNanoseconds();
-  const uint64_t nodes = perft(pos, depth);
-  const int64_t ms = (nowNanoseconds() - start) / 1000000;
-  std::cout << "perft(" << depth << ") = " << nodes << "  time " << ms << " ms  nps "
-            << nodesPerSecond(nodes, ms) << std::endl;
+  const TimedCount counted = timeCount([&] { return perft(pos, depth); });
+  std::cout << "perft(" << depth << ") = " << counted.nodes << "  time " << counted.ms
+            << " ms  nps " << counted.rate() << std::endl;
+}
+
+void runBenchOption(int depth) {
+  const TimedCount counted = timeCount([&] { return runBench(depth); });
+  std::cout << "bench(" << depth << ") = " << counted.nodes << " nodes  time " << counted.ms
+            << " ms  nps " << counted.rate() << std::endl;
 }
 
 }  // namespace
@@ -61,6 +66,8 @@ bool runInfoOption(int argc, char** argv) {
     std::cout << USAGE << std::endl;
   } else if (option == "--perft") {
     runPerftOption(intArgument(argc, argv, 2, 5));
+  } else if (option == "--bench") {
+    runBenchOption(intArgument(argc, argv, 2, 10));
   } else if (option == "--weights") {
     std::cout << weightsText() << std::flush;
   } else {

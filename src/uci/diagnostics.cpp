@@ -16,10 +16,9 @@ void commandPerft(std::istream& words) {
   int depth = 1;
   if (!(words >> depth) || depth < 1) depth = 1;
   std::ostream& out = uciOut();
-  const int64_t start = nowNanoseconds();
-  const uint64_t nodes = perftDivide(engineState().position, depth, out);
-  const int64_t ms = (nowNanoseconds() - start) / 1000000;
-  out << "Nodes: " << nodes << "  Time: " << ms << " ms  NPS: " << nodesPerSecond(nodes, ms)
+  const TimedCount counted =
+      timeCount([&] { return perftDivide(engineState().position, depth, out); });
+  out << "Nodes: " << counted.nodes << "  Time: " << counted.ms << " ms  NPS: " << counted.rate()
       << '\n';
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/movegen.h"
 #include "eval/weights_file.h"
+#include "uci/bench.h"
 #include "uci/diagnostics.h"
 #include "uci/engine_state.h"
 #include "uci/go_command.h"
@@ -93,6 +94,7 @@ bool dispatch(const std::string& line) {
   else if (command == "debug") commandDebug(words);
   else if (command == "d") commandDisplay();
   else if (command == "perft") commandPerft(words);
+  else if (command == "bench") commandBench(words);
   else if (command == "sanity") commandSanity();
   else if (command == "eval") commandEval();
   else if (command == "weights") commandWeights();

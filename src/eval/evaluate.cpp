@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/attacks.h"
 #include "eval/eval_terms.h"
 #include "eval/weights.h"
 

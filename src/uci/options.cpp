@@ -30,15 +30,20 @@ int readInteger(const std::string& text) {
   return int(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-UciOption spin(const std::string& name, int defaultValue, int min, int max) {
+UciOption spinOption(const std::string& name, int defaultValue, int min, int max) {
   const std::string text = std::to_string(defaultValue);
   return {name, "spin", text, text, min, max, -1, {}};
 }
-UciOption check(const std::string& name) { return {name, "check", "false", "false", 0, 0, -1, {}}; }
-UciOption text(const std::string& name) {
+UciOption checkOption(const std::string& name) { return {name, "check", "false", "false", 0, 0, -1, {}}; }
+UciOption stringOption(const std::string& name) {
   return {name, "string", "<empty>", "<empty>", 0, 0, -1, {}};
 }
-UciOption button(const std::string& name) { return {name, "button", "", "", 0, 0, -1, {}}; }
+UciOption styleOption() {
+  UciOption option{"Style", "combo", "Normal", "Normal", 0, 0, -1, {}};
+  for (const StyleProfile& style : STYLE_PROFILES) option.vars.emplace_back(style.name);
+  return option;
+}
+UciOption buttonOption(const std::string& name) { return {name, "button", "", "", 0, 0, -1, {}}; }
 
 // Sets the value in the table and, while the Adaptive mode keeps a saved copy, in the copy.
 void storeSurvivingValue(UciOption& option, const std::string& value) {
@@ -211,29 +216,28 @@ std::optional<std::vector<UciOption>>& savedOptions() { return saved; }
 
 void buildOptions() {
   options = {
-      spin("Hash", 32, 1, 4096),
-      spin("Threads", effective_thread_count(), 0, 64),
-      spin("MultiPV", 1, 1, 5),
-      check("Adaptive"),
-      check("LivePerformance"),
-      check("Ponder"),
-      spin("Move Overhead", 50, 0, 5000),
-      check("UCI_LimitStrength"),
-      spin("UCI_Elo", ELO_MAX, ELO_MIN, 3000),
-      {"Style", "combo", "Normal", "Normal", 0, 0, -1,
-       {"Fortress", "Stone", "Normal", "Fire", "Thunder"}},
-      spin("Boldness", 30, 10, 50),
-      text("Bot"),
-      text("WeightsFile"),
-      button("Clear Hash"),
-      button("ReloadWeights"),
-      button("ResetWeights"),
-      button("ShowWeights"),
-      button("ListBots"),
+      spinOption("Hash", 32, 1, 4096),
+      spinOption("Threads", effective_thread_count(), 0, 64),
+      spinOption("MultiPV", 1, 1, 5),
+      checkOption("Adaptive"),
+      checkOption("LivePerformance"),
+      checkOption("Ponder"),
+      spinOption("Move Overhead", 50, 0, 5000),
+      checkOption("UCI_LimitStrength"),
+      spinOption("UCI_Elo", ELO_MAX, ELO_MIN, 3000),
+      styleOption(),
+      spinOption("Boldness", 30, 10, 50),
+      stringOption("Bot"),
+      stringOption("WeightsFile"),
+      buttonOption("Clear Hash"),
+      buttonOption("ReloadWeights"),
+      buttonOption("ResetWeights"),
+      buttonOption("ShowWeights"),
+      buttonOption("ListBots"),
   };
   for (int i = 0; i < weight_count(); ++i) {
     const WeightRow& row = weight_row(i);
-    UciOption option = spin(row.name, row.defaultValue, row.minimum, row.maximum);
+    UciOption option = spinOption(row.name, row.defaultValue, row.minimum, row.maximum);
     option.weightIndex = i;
     options.push_back(option);
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/attacks.h"
 #include "eval/eval_terms.h"
 #include "eval/weights.h"
 
@@ -82,6 +81,10 @@ void applySacrificeTolerance(TermVector terms[2], const EvalParams& p) {
   }
 }
 
+// Boards with dozens of queens, which the FEN reader accepts, must not reach the scores the
+// search reserves for mates (30000 and beyond).
+constexpr int EVAL_LIMIT = 29999;
+
 int taper(int mg, int eg, int phase) { return (mg * phase + eg * (24 - phase)) / 24; }
 
 }  // namespace
@@ -132,7 +135,7 @@ EvalBreakdown evaluate(const Position& pos) {
   const int factor = drawishFactor(pos, total);
   if (factor != 100) total = std::max(factor, 0) * total / 100;
 
-  result.total = total;
+  result.total = std::clamp(total, -EVAL_LIMIT, EVAL_LIMIT);
   result.tempo = p.tempo;
   result.phase = phase;
   result.mgSum = sign * mgSum;

@@ -31,11 +31,11 @@ int shelterAndStorm(const Position& pos, int c, Square k, const EvalParams& p) {
   const Bitboard own = pos.piecesOf(c, PAWN), enemy = pos.piecesOf(them, PAWN);
   const Bitboard ahead = ranksAhead(c, kr);
   const int center = std::clamp(fileOf(k), 1, 6);
+  const Bitboard oneAhead = forward(c, rankMask(kr));
+  const Bitboard twoAhead = forward(c, oneAhead);
   int mg = 0;
   for (int file = center - 1; file <= center + 1; ++file) {
     const Bitboard onFile = fileMask(file);
-    const Bitboard oneAhead = kr + step >= 0 && kr + step <= 7 ? rankMask(kr + step) : 0;
-    const Bitboard twoAhead = kr + 2 * step >= 0 && kr + 2 * step <= 7 ? rankMask(kr + 2 * step) : 0;
     const int s = (own & onFile & oneAhead) ? 100 : (own & onFile & twoAhead) ? 35 : 0;
     mg += p.shieldMissing + (p.shieldPawn - p.shieldMissing) * s / 100;
 

@@ -42,25 +42,32 @@ void addPawnStructure(const Position& pos, const EvalInfo& info, int c, TermVect
     if (n > 0 && !(own & adjacentFiles(file))) structure += p.pawnIsolated * n;
   }
 
-  const Bitboard supported = info.attacksBy[c][PAWN];
-  int connected = 0, candidates = 0, passedMg = 0, passedEg = 0;
-  for (Bitboard b = own; b;) {
-    const Square sq = popLsb(b);
-    const int file = fileOf(sq), rank = rankOf(sq);
-    const bool isSupported = supported & bit(sq);
-    if (isSupported || (own & adjacentFiles(file) & rankMask(rank))) connected += p.pawnConnected;
-    if (rank >= 1 && rank <= 6 && !isSupported && (forward(c, bit(sq)) & info.attacksBy[them][PAWN]))
-      structure += p.pawnBackward;
+  // Supported pawns stand on squares an own pawn attacks; a phalanx pawn has a neighbour
+  // on its rank; a backward pawn on ranks 2-7 lacks support and its stop square is hit by
+  // an enemy pawn.
+  const Bitboard support = info.attacksBy[c][PAWN];
+  const Bitboard phalanx = own & (((own & ~FILE_A) >> 1) | ((own & ~FILE_H) << 1));
+  const int connected = p.pawnConnected * popCount((own & support) | phalanx);
+  const Bitboard stopAttacked = info.attacksBy[them][PAWN];
+  const Bitboard backward = own & ~(RANK_1 | RANK_8) & ~support &
+                            (c == WHITE ? stopAttacked >> 8 : stopAttacked << 8);
+  structure += p.pawnBackward * popCount(backward);
 
-    if (info.passedPawns[c] & bit(sq)) {
-      const int factor = passedPathFactor(pos, info, c, sq);
-      const int rr = relativeRank(c, sq);
-      passedEg += p.passedEg * factor * PASSED_EG[rr] / 10000;
-      passedMg += p.passedMg * factor * PASSED_MG[rr] / 10000;
-    } else {
-      const Bitboard span = masks.passedSpan[c][sq];
-      if ((span & supported) && !(span & ~fileMask(file) & enemy)) candidates += p.pawnCandidate;
-    }
+  int passedMg = 0, passedEg = 0;
+  for (Bitboard b = info.passedPawns[c]; b;) {
+    const Square sq = popLsb(b);
+    const int factor = passedPathFactor(pos, info, c, sq);
+    const int rr = relativeRank(c, sq);
+    passedEg += p.passedEg * factor * PASSED_EG[rr] / 10000;
+    passedMg += p.passedMg * factor * PASSED_MG[rr] / 10000;
+  }
+  // Candidates: not passed, some square ahead covered by an own pawn, and no enemy pawn
+  // ahead on the neighbouring files (one on the pawn's own file does not matter).
+  int candidates = 0;
+  for (Bitboard b = own & ~info.passedPawns[c]; b;) {
+    const Square sq = popLsb(b);
+    const Bitboard span = masks.passedSpan[c][sq];
+    if ((span & support) && !(span & ~fileMask(fileOf(sq)) & enemy)) candidates += p.pawnCandidate;
   }
   terms.mg[GROUP_PAWNS] += passedMg + candidates + connected + structure;
   terms.eg[GROUP_PAWNS] += passedEg + candidates / 2 + connected + structure / 2;

@@ -1,7 +1,6 @@
-#include "eval/pst_base.h"
-
 // PeSTO's published piece-square tables, one row per rank from rank 8 down to rank 1,
-// files a..h; entry for square sq sits at index sq ^ 56.
+// files a..h; the entry for square sq sits at index sq ^ 56.
+#include "eval/pst_base.h"
 
 const int16_t PST_BASE_MG[6][64] = {
     {  // pawn

@@ -4,11 +4,16 @@
 #include <iostream>
 #include <string>
 
+#include "bots/bot_catalog.h"
+#include "bots/data_dir.h"
+#include "bots/data_files.h"
 #include "core/clock.h"
 #include "core/movegen.h"
 #include "eval/weights_file.h"
 #include "uci/bench.h"
 #include "uci/engine_state.h"
+#include "uci/options.h"
+#include "uci/output.h"
 
 namespace {
 
@@ -54,9 +59,29 @@ void runBenchOption(int depth) {
 
 }  // namespace
 
-void startupLoading(int, char**) {
+int runToolOption(int argc, char** argv) {
+  if (argc < 2 || !argv[1]) return -1;
+  const std::string option = argv[1];
+  if (option == "--gen-data") {
+    const std::string directory = argc > 2 ? argv[2] : "data";
+    std::string error;
+    const int written = generateDataFiles(directory, error);
+    if (written < 0) {
+      std::cout << "gen-data failed: " << error << std::endl;
+      return 1;
+    }
+    std::cout << "wrote " << written << " data files to " << directory << std::endl;
+    return 0;
+  }
+  return -1;
+}
+
+void startupLoading(int argc, char** argv) {
+  if (argc >= 1 && argv[0]) setExecutableDirectory(argv[0]);
+  buildOptions();
   std::string error;
   parseFen(engineState().position, START_FEN, error);
+  loadStartupData();
 }
 
 bool runInfoOption(int argc, char** argv) {
@@ -70,6 +95,12 @@ bool runInfoOption(int argc, char** argv) {
     runBenchOption(intArgument(argc, argv, 2, 10));
   } else if (option == "--weights") {
     std::cout << weightsText() << std::flush;
+  } else if (option == "--list-bots") {
+    listBots();
+    uciOut().flush();
+  } else if (option == "--bot") {
+    if (argc > 2 && argv[2]) applyBot(argv[2]);
+    uciOut().flush();
   } else {
     return false;
   }

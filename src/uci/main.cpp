@@ -6,6 +6,8 @@
 
 int main(int argc, char** argv) {
   initGlobalTables();
+  const int toolStatus = runToolOption(argc, argv);
+  if (toolStatus >= 0) return toolStatus;
   startupLoading(argc, argv);
   if (runInfoOption(argc, argv)) return 0;
   return runUciLoop(std::cin, std::cout);

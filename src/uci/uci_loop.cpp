@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "bots/bot_catalog.h"
 #include "core/movegen.h"
 #include "eval/weights_file.h"
 #include "uci/bench.h"
 #include "uci/diagnostics.h"
 #include "uci/engine_state.h"
 #include "uci/go_command.h"
+#include "uci/options.h"
 #include "uci/output.h"
 
 namespace {
@@ -21,6 +23,7 @@ void commandUci() {
   std::lock_guard lock(outputMutex());
   std::ostream& out = uciOut();
   out << "id name " << ENGINE_NAME << '\n' << "id author " << ENGINE_AUTHOR << '\n';
+  printOptions(out);
   out << "uciok" << std::endl;
 }
 
@@ -86,6 +89,7 @@ bool dispatch(const std::string& line) {
   if (!(words >> command)) return true;
   if (command == "uci") commandUci();
   else if (command == "isready") commandIsReady();
+  else if (command == "setoption") setOption(words);
   else if (command == "ucinewgame") commandNewGame();
   else if (command == "position") commandPosition(words);
   else if (command == "go") goCommand(words);
@@ -98,6 +102,7 @@ bool dispatch(const std::string& line) {
   else if (command == "sanity") commandSanity();
   else if (command == "eval") commandEval();
   else if (command == "weights") commandWeights();
+  else if (command == "listbots") listBots();
   else if (command == "see") commandSee(words);
   else uciOut() << "info string unknown command: " << command << '\n';
   return true;

@@ -196,6 +196,22 @@ TEST_F(EvalTerms, SacrificeToleranceScalesAggressionWhenBehind) {
   EXPECT_EQ(mg(fen, WHITE, GROUP_AGGRESSION), 0);
 }
 
+TEST_F(EvalTerms, InitiativeRewardsPiecesNearTheEnemyKing) {
+  struct Case {
+    const char* fen;
+    int proximity;  // sum of (7 - distance) x piece weight
+  };
+  const Case cases[] = {{"6k1/8/8/8/8/8/8/N3K3 w - - 0 1", 0},
+                        {"6k1/8/5N2/8/8/8/8/4K3 w - - 0 1", 5 * 2},
+                        {"6k1/8/5N2/8/8/8/8/3QK2R w - - 0 1", 5 * 2 + 0 * 4 + 0 * 3},
+                        {"6k1/8/5N2/8/3Q4/8/8/4K2R w - - 0 1", 5 * 2 + 3 * 4 + 0 * 3}};
+  const int progress = evalParams().initiativeProgress;
+  for (const Case& c : cases) {
+    EXPECT_EQ(mg(c.fen, WHITE, GROUP_INITIATIVE), progress * c.proximity / 10) << c.fen;
+    EXPECT_EQ(eg(c.fen, WHITE, GROUP_INITIATIVE), progress * c.proximity / 20) << c.fen;
+  }
+}
+
 // ---- pawns ----
 
 TEST_F(EvalTerms, FreePasserBeatsBlockedPasser) {
@@ -304,10 +320,11 @@ TEST_F(EvalTerms, ThreatsPinsAndDiscoveries) {
 
 TEST_F(EvalTerms, SpaceCountsSafeCentralSquares) {
   const EvalParams& p = evalParams();
-  // All sixteen zone squares safe for White; a black pawn on d5 attacks c4 and e4 and sits
-  // outside White's zone... on rank 5 it is inside and occupied by the enemy.
+  // All sixteen zone squares are safe on an empty board; a black pawn on d5 takes away its
+  // own square and the two it attacks, c4 and e4. White's own pawns count as unsafe too.
   EXPECT_EQ(mg("4k3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, GROUP_SPACE), 16 * p.spacePerSafeSquare);
   EXPECT_EQ(mg("4k3/8/8/3p4/8/8/8/4K3 w - - 0 1", WHITE, GROUP_SPACE), 13 * p.spacePerSafeSquare);
+  EXPECT_EQ(mg("4k3/8/8/8/8/2N5/3P4/4K3 w - - 0 1", WHITE, GROUP_SPACE), 15 * p.spacePerSafeSquare);
 }
 
 }  // namespace

@@ -109,6 +109,16 @@ TEST_F(ScaledEval, GroupWeightAndKnowledgeScaleTheirOwnGroup) {
   EXPECT_EQ(scaled.total, base.total + 15 - 50 - 34);
 }
 
+TEST_F(ScaledEval, AbsurdMaterialStaysBelowMateScores) {
+  const char* fen = "k7/8/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQK w - - 0 1";
+  set_weight("Group.Material", 400);
+  EXPECT_EQ(evaluate(fromFen(fen)).total, 29999);
+  EXPECT_EQ(evaluateScore(fromFen(fen)), 29999);
+  EXPECT_EQ(evaluate(fromFen(mirrorFen(fen))).total, 29999);
+  EXPECT_EQ(evaluate(fromFen("k7/8/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQK b - - 0 1")).total,
+            -29999);
+}
+
 TEST_F(ScaledEval, DrawishWeightScalesNoGroup) {
   const char* fen = "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQ1RK1 b kq - 0 1";
   const int before = evaluate(fromFen(fen)).total;

@@ -1,0 +1,173 @@
+#include "bots/bot_catalog.h"
+
+#include <mutex>
+#include <sstream>
+
+#include "bots/elo_profile.h"
+#include "bots/styles.h"
+#include "uci/options.h"
+#include "uci/output.h"
+
+namespace {
+
+std::string currentBotId;
+
+constexpr std::string_view BLANKS = " \t\r\n";
+
+std::string_view trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(BLANKS);
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(BLANKS);
+  return text.substr(first, last - first + 1);
+}
+
+// Reads the next blank-separated word at pos; empty when the text is used up.
+std::string_view nextWord(std::string_view text, size_t& pos) {
+  const size_t start = text.find_first_not_of(BLANKS, pos);
+  if (start == std::string_view::npos) {
+    pos = text.size();
+    return {};
+  }
+  const size_t end = std::min(text.find_first_of(BLANKS, start), text.size());
+  pos = end;
+  return text.substr(start, end - start);
+}
+
+// A whole word of decimal digits with an optional sign, within int range.
+bool parseInteger(std::string_view word, int& value) {
+  size_t i = (!word.empty() && (word[0] == '-' || word[0] == '+')) ? 1 : 0;
+  if (i == word.size() || word.size() - i > 9) return false;
+  long long number = 0;
+  for (; i < word.size(); ++i) {
+    if (word[i] < '0' || word[i] > '9') return false;
+    number = number * 10 + (word[i] - '0');
+  }
+  value = int(word[0] == '-' ? -number : number);
+  return true;
+}
+
+const BotProfile* findInCatalog(const std::string& id) {
+  for (const BotProfile& bot : botCatalog())
+    if (bot.id == id) return &bot;
+  return nullptr;
+}
+
+void setOptionValue(const char* name, const std::string& value) {
+  if (UciOption* option = findOption(name)) option->value = value;
+}
+
+}  // namespace
+
+std::string botId(int elo, std::string_view styleWord) {
+  return "v" + std::to_string(elo) + "-" + std::string(styleWord);
+}
+
+const StyleProfile* styleOfBot(std::string_view id) {
+  const size_t dash = id.find('-');
+  if (dash == std::string_view::npos) return nullptr;
+  return findStyle(id.substr(dash + 1));
+}
+
+int eloOfBot(std::string_view id, int fallback) {
+  if (id.size() < 2 || id[0] != 'v') return fallback;
+  const std::string_view digits = id.substr(1, id.find('-') - 1);
+  if (digits.empty() || digits.size() > 4) return fallback;
+  int elo = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return fallback;
+    elo = elo * 10 + (c - '0');
+  }
+  return elo >= ELO_MIN && elo <= ELO_MAX ? elo : fallback;
+}
+
+std::string displayName(int elo, const StyleProfile& style) {
+  const int nameIndex = ((elo - ELO_MIN) / 100) % BOT_NAMES_PER_STYLE;
+  return std::string(botNames(style)[nameIndex]) + " " + std::to_string(elo);
+}
+
+bool parseBotLine(std::string_view line, BotProfile& bot) {
+  const std::string_view text = trim(line.substr(0, line.find('#')));
+  size_t pos = 0;
+  const std::string_view id = nextWord(text, pos);
+  const std::string_view eloWord = nextWord(text, pos);
+  const std::string_view style = nextWord(text, pos);
+  int elo = 0;
+  if (style.empty() || !parseInteger(eloWord, elo)) return false;
+
+  std::string_view display;
+  const size_t quote = text.find_first_not_of(BLANKS, pos);
+  if (quote != std::string_view::npos && text[quote] == '"') {
+    const size_t close = text.find('"', quote + 1);
+    const size_t end = close == std::string_view::npos ? text.size() : close;
+    display = text.substr(quote + 1, end - quote - 1);
+    pos = std::min(end + 1, text.size());
+  }
+  bot.id = std::string(id);
+  bot.elo = elo;
+  bot.style = std::string(style);
+  bot.displayName = display.empty() ? bot.id : std::string(display);
+  bot.tags = std::string(nextWord(text, pos));
+  return true;
+}
+
+std::vector<BotProfile> readBotCatalog(std::istream& in) {
+  std::vector<BotProfile> catalog;
+  std::string line;
+  BotProfile bot;
+  while (std::getline(in, line))
+    if (parseBotLine(line, bot)) catalog.push_back(bot);
+  return catalog;
+}
+
+std::vector<BotProfile>& botCatalog() {
+  static std::vector<BotProfile> catalog;
+  return catalog;
+}
+
+const std::string& currentBot() { return currentBotId; }
+
+void applyBot(const std::string& id) {
+  currentBotId = id;
+  std::ostream& out = uciOut();
+  const StyleProfile* style = styleOfBot(id);
+  if (!style) {
+    out << "info string bot '" << id << "' not found";
+    if (!botCatalog().empty())
+      out << " (" << botCatalog().size() << " bots available, use the listbots command)";
+    out << '\n';
+    return;
+  }
+  const int elo = eloOfBot(id, ELO_MAX);
+  const BotProfile* entry = findInCatalog(botId(elo, style->id));
+  if (!entry) entry = findInCatalog(id);
+  const std::string& display = entry ? entry->displayName : id;
+
+  applyStyle(style->id);
+  applyElo(elo);
+  refreshWeightOptions();
+  setOptionValue("UCI_Elo", std::to_string(elo));
+  setOptionValue("Style", std::string(style->name));
+  setOptionValue("UCI_LimitStrength", "true");
+
+  const EloLevel level = eloLevel(elo);
+  out << "info string bot " << id << " elo " << elo << " style " << style->id << " name \""
+      << display << "\"\n";
+  out << "info string applied: " << style->overrides.size() << " style weights, depth "
+      << level.maxDepth << ", nodes " << level.nodeLimit << ", eval noise "
+      << level.moveError / 2 << " cp, move noise " << level.moveNoise << " cp, blunder "
+      << level.blunderPct << "%\n";
+}
+
+void listBots() {
+  std::lock_guard lock(outputMutex());
+  std::ostream& out = uciOut();
+  const std::vector<BotProfile>& catalog = botCatalog();
+  if (catalog.empty()) {
+    out << "info string no bot catalog found (expected data/bots.txt next to the binary)\n";
+    return;
+  }
+  for (const BotProfile& bot : catalog)
+    out << "info string bot " << bot.id << " " << bot.elo << " " << bot.style << " \""
+        << bot.displayName << "\" " << bot.tags << '\n';
+  out << "info string bots " << catalog.size() << '\n';
+}

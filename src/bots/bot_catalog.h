@@ -1,0 +1,43 @@
+#pragma once
+// Bots: one style at one Elo level, named by ids such as v1200-thunder. Any well-formed id can
+// be played; the catalog read from bots.txt adds display names and tags for listings.
+
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "botdata/style_table.h"
+
+struct BotProfile {
+  std::string id;
+  std::string style;  // as written in the catalog file
+  std::string displayName;
+  std::string tags;
+  int elo = 0;
+};
+
+// "v" + elo + "-" + style word.
+std::string botId(int elo, std::string_view styleWord);
+// The style named after the first "-" of the id; nullptr when there is none.
+const StyleProfile* styleOfBot(std::string_view id);
+// The Elo between "v" and the first "-" when it lies in 700..2800; otherwise the fallback.
+int eloOfBot(std::string_view id, int fallback);
+// One of the style's five names, chosen by the Elo's hundreds, then the Elo: "Stier 1200".
+std::string displayName(int elo, const StyleProfile& style);
+
+// One catalog line: id, Elo, style, optional "display name", tags. False for lines that hold
+// no bot (comments, blanks, unreadable id, Elo or style).
+bool parseBotLine(std::string_view line, BotProfile& bot);
+std::vector<BotProfile> readBotCatalog(std::istream& in);
+
+// The catalog loaded at start-up, in file order; empty when no bots.txt was found.
+std::vector<BotProfile>& botCatalog();
+// The id given to the last applyBot.
+const std::string& currentBot();
+
+// Applies the bot's style and Elo, mirrors them in the options and prints two confirmation
+// lines; an id without a known style only prints a not-found line.
+void applyBot(const std::string& id);
+// The catalog as info lines, under the output lock.
+void listBots();

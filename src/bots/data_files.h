@@ -1,0 +1,14 @@
+#pragma once
+// The text data files written from the compiled-in tables: weights_default.txt, styles.txt,
+// elo_profile.txt, bots.txt and bots.json.
+
+#include <string>
+
+std::string defaultWeightsText();
+std::string stylesText();
+std::string eloProfileText();
+std::string botsText();
+std::string botsJson();
+
+// Writes the five files into an existing directory; returns 5, or -1 with the error text.
+int generateDataFiles(const std::string& directory, std::string& error);

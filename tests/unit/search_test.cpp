@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "bots/elo_profile.h"
+#include "core/movegen.h"
+#include "eval/evaluate.h"
+#include "search/control.h"
+#include "search/iterative_deepening.h"
+#include "search/ordering.h"
+#include "search/repetition.h"
+#include "search/search.h"
+#include "search/search_types.h"
+#include "search/strength.h"
+#include "search/thread_count.h"
+#include "search/threads.h"
+#include "search/tt.h"
+
+namespace {
+
+Position fromFen(const std::string& fen) {
+  Position pos;
+  std::string error;
+  EXPECT_TRUE(parseFen(pos, fen, error)) << fen;
+  return pos;
+}
+
+// A direct call of the tree search needs a quiet search control and a seeded key history.
+void prepareDirectSearch(const Position& pos) {
+  SearchControl& control = searchControl();
+  control.stop = false;
+  control.node_limit = 0;
+  control.hard_limit_ms = 0;
+  control.infinite = false;
+  seed_key_history({}, pos.key);
+}
+
+SearchResult searchTo(const Position& pos, int depth, int multiPv = 1) {
+  SearchRequest request;
+  request.limits.depth = depth;
+  request.limits.multiPV = multiPv;
+  SearchResult result;
+  std::ostringstream out;
+  run_search(result, pos, request, {}, out);
+  return result;
+}
+
+struct SingleThread : ::testing::Test {
+  void SetUp() override {
+    set_thread_count(1);
+    setStrengthLimits(StrengthLimits{});
+    clear_search_state();
+    tt().clear();
+  }
+  void TearDown() override {
+    threadData().exhaustive = false;
+    rootState() = RootThreadState{};
+    setStrengthLimits(StrengthLimits{});
+    set_thread_count(0);
+  }
+};
+
+TEST(Reductions, TableValues) {
+  EXPECT_EQ(reduction(2, 2), 1);
+  EXPECT_EQ(reduction(7, 4), 2);
+  EXPECT_EQ(reduction(19, 15), 5);
+  EXPECT_EQ(reduction(127, 63), 12);
+  EXPECT_EQ(reduction(1, 40), 0);
+  EXPECT_EQ(reduction(40, 1), 0);
+}
+
+TEST(ZugzwangProne, FewPiecesAndPawns) {
+  const struct {
+    const char* fen;
+    bool prone;
+  } cases[] = {
+      {"8/8/2k5/2b5/K7/3r4/R7/8 b - - 57 87", false},
+      {"8/8/2k5/2b5/K7/3r4/R7/8 w - - 57 87", true},
+      {"8/8/4k3/4p3/4K3/8/8/8 w - - 0 1", true},
+      {"8/8/4k3/4p3/4K3/8/8/3Q4 w - - 0 1", false},
+      {"8/pppp4/4k3/4p3/4K3/8/PPP5/8 w - - 0 1", false},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zugzwang_prone(fromFen(c.fen)), c.prone) << c.fen;
+}
+
+TEST_F(SingleThread, EdgeNodesOfTheTreeSearch) {
+  const Position pos = fromFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  prepareDirectSearch(pos);
+  EXPECT_EQ(search(pos, 8, SCORE_NONE, -SCORE_NONE, MAX_PLY, false, true), evaluateScore(pos));
+
+  const Position matedAtFifty = fromFen("7k/6Q1/5K2/8/8/8/8/8 b - - 100 1");
+  prepareDirectSearch(matedAtFifty);
+  EXPECT_EQ(search(matedAtFifty, 3, SCORE_NONE, -SCORE_NONE, 1, false, true), 1 - MATE_SCORE);
+
+  for (const char* stalemate : {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 100 1"}) {
+    const Position pos2 = fromFen(stalemate);
+    prepareDirectSearch(pos2);
+    EXPECT_EQ(search(pos2, 3, SCORE_NONE, -SCORE_NONE, 1, false, true), 0) << stalemate;
+  }
+}
+
+TEST_F(SingleThread, ExhaustiveAspirationMatchesFullWindow) {
+  threadData().exhaustive = true;
+  rootState().aspiration_delta = 1;
+  int researches = 0;
+  for (const char* fen : {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                          "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                          "6k1/pp3ppp/8/3r4/8/2B5/PP3PPP/6K1 b - - 0 1"}) {
+    const Position pos = fromFen(fen);
+    rootState().full_window_root = false;
+    tt().clear();
+    const SearchResult windowed = searchTo(pos, 5);
+    researches += rootState().aspiration_researches;
+    rootState().full_window_root = true;
+    tt().clear();
+    const SearchResult full = searchTo(pos, 5);
+    EXPECT_EQ(windowed.score, full.score) << fen;
+  }
+  EXPECT_GT(researches, 0) << "the one-centipawn windows must have been re-searched";
+}
+
+TEST_F(SingleThread, MultiPvLinesAreExactScoresOfTheirMoves) {
+  threadData().exhaustive = true;
+  const Position pos = fromFen("7k/7p/8/8/3P4/8/6K1/8 w - - 0 1");
+  const int depth = 5;
+  const SearchResult result = searchTo(pos, depth, 5);
+  ASSERT_EQ(result.lines.size(), 5u);
+  for (size_t i = 0; i < result.lines.size(); ++i) {
+    const RootMove& line = result.lines[i];
+    if (i > 0) {
+      EXPECT_GE(result.lines[i - 1].score, line.score);
+    }
+    Position child = pos;
+    makeMove(child, line.move);
+    prepareDirectSearch(pos);
+    push_key(child.key);
+    EXPECT_EQ(line.score, -search(child, depth - 1, SCORE_NONE, -SCORE_NONE, 1, false, true))
+        << moveToUci(line.move);
+    Position replay = pos;
+    for (Move move : line.pv) {
+      ASSERT_NE(findLegalMove(replay, moveToUci(move)), NULL_MOVE);
+      makeMove(replay, move);
+    }
+  }
+}
+
+TEST_F(SingleThread, RootRulesOfRunSearch) {
+  // A caller whose stop flag is already set gets the first legal move at once.
+  const Position start = fromFen(START_FEN);
+  std::atomic<bool> stopped{true};
+  SearchRequest request;
+  request.callerStop = &stopped;
+  SearchResult result;
+  std::ostringstream out;
+  run_search(result, start, request, {}, out);
+  EXPECT_EQ(moveToUci(result.best_move), "a2a3");
+  EXPECT_EQ(result.pv.size(), 1u);
+  EXPECT_TRUE(result.stopped);
+
+  // Searches age the table once each.
+  const uint8_t generation = tt().generation();
+  searchTo(start, 2);
+  searchTo(start, 2);
+  EXPECT_EQ(uint8_t(generation + 2), tt().generation());
+
+  // The strength depth limit and the request's depth: the smaller wins.
+  StrengthLimits shallow;
+  shallow.maxDepth = 3;
+  setStrengthLimits(shallow);
+  EXPECT_EQ(searchTo(start, 6).depth, 3);
+  EXPECT_EQ(searchTo(start, 2).depth, 2);
+}
+
+TEST_F(SingleThread, MoveNoiseAndBlundersChooseAmongRootMoves) {
+  const std::vector<Move> moves = {makeMoveCode(12, 28), makeMoveCode(11, 27), makeMoveCode(6, 21),
+                                   makeMoveCode(1, 18)};
+  const std::vector<int> scores = {50, 35, 20, 19};
+  EXPECT_EQ(strength_choice(moves, scores, 50, moves[0]), moves[0]) << "full strength";
+
+  StrengthLimits noisy;
+  noisy.moveNoise = 30;
+  setStrengthLimits(noisy);
+  std::map<Move, int> picks;
+  for (int i = 0; i < 3000; ++i) ++picks[strength_choice(moves, scores, 50, moves[0])];
+  EXPECT_EQ(picks.count(moves[3]), 0u) << "31 below the best is never chosen";
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(picks[moves[size_t(i)]], 1000, 150);
+
+  StrengthLimits blunders;
+  blunders.blunder = 100;
+  setStrengthLimits(blunders);
+  picks.clear();
+  for (int i = 0; i < 4000; ++i) ++picks[strength_choice(moves, scores, 50, moves[0])];
+  for (Move move : moves) EXPECT_NEAR(picks[move], 1000, 150);
+}
+
+}  // namespace

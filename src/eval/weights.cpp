@@ -313,7 +313,9 @@ int weight_value(const std::string& name) {
   return index < 0 ? 0 : currentValues[index];
 }
 
-int weight_current(int index) { return currentValues[index]; }
+int weight_current(int index) {
+  return index >= 0 && index < WEIGHT_COUNT ? currentValues[index] : 0;
+}
 
 bool set_weight(int index, int value) {
   if (index < 0 || index >= WEIGHT_COUNT) return false;

@@ -108,12 +108,13 @@ void reset_weights();
 void apply_weights();
 
 int weight_count();
+// The static row; index must be 0..94.
 const WeightRow& weight_row(int index);
 // Index 0..94 of the row with exactly this name, -1 for none.
 int weight_index(const std::string& name);
 // Current value; the default before init_weights; 0 for an unknown name.
 int weight_value(const std::string& name);
-// Current value by index (index must be 0..94).
+// Current value by index; 0 outside 0..94.
 int weight_current(int index);
 // Store the value clamped to the row's range and rebuild; false for an unknown weight.
 bool set_weight(int index, int value);

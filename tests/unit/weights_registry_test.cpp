@@ -45,6 +45,8 @@ TEST_F(RegistryTest, UnknownNamesAndIndicesChangeNothing) {
   EXPECT_FALSE(set_weight("Foo.Bar", 5));
   EXPECT_FALSE(set_weight(95, 5));
   EXPECT_FALSE(set_weight(-1, 5));
+  EXPECT_EQ(weight_current(95), 0);
+  EXPECT_EQ(weight_current(-1), 0);
   for (int i = 0; i < weight_count(); ++i)
     EXPECT_EQ(weight_current(i), weight_row(i).defaultValue);
 }

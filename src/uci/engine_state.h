@@ -15,11 +15,13 @@ struct EngineState {
   bool debug = false;
   std::atomic<bool> stopRequested{false};
   std::thread searchThread;  // the running (or finished, not yet joined) search
+  bool infiniteSearch = false;  // that search was started with "infinite" or "ponder"
 };
 
 EngineState& engineState();
 
 // Sets the stop flag with full barriers, so a running search sees it promptly.
 void raiseStopSignal();
-// Joins the search thread if one exists; never stops it by itself.
+// Joins the search thread if one exists. Only an infinite or ponder search, which could
+// never end by itself, is stopped first.
 void waitForSearch();

@@ -1,6 +1,8 @@
 #include "uci/go_command.h"
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -18,21 +20,23 @@ bool isKeyword(const std::string& word) {
   return std::find(std::begin(KEYWORDS), std::end(KEYWORDS), word) != std::end(KEYWORDS);
 }
 
-// A number that cannot be read leaves 0.
+// A number that cannot be read leaves 0; one beyond the field's range saturates.
 template <typename T>
 T readNumber(std::istream& words) {
   std::string word;
   if (!(words >> word)) return 0;
+  const bool negative = !word.empty() && word[0] == '-';
   try {
-    size_t used = 0;
     if constexpr (std::is_unsigned_v<T>) {
-      if (word.find('-') != std::string::npos) return 0;
-      return T(std::stoull(word, &used));
+      return negative ? 0 : T(std::stoull(word));
     } else {
-      const long long value = std::stoll(word, &used);
-      return T(std::clamp<long long>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+      const long long value = std::stoll(word);
+      return T(std::clamp<long long>(value, std::numeric_limits<T>::min(),
+                                     std::numeric_limits<T>::max()));
     }
-  } catch (...) {
+  } catch (const std::out_of_range&) {
+    return negative ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+  } catch (const std::invalid_argument&) {
     return 0;
   }
 }
@@ -135,6 +139,7 @@ void goCommand(std::istream& words) {
       parseGo(words, state.position, adaptiveMode(), limitStrength && limitStrength->value == "true",
               optionInt("MultiPV", 1), moveOverhead());
   request.callerStop = &state.stopRequested;
+  state.infiniteSearch = request.limits.infinite;
 
   std::atomic<bool> started{false};
   try {

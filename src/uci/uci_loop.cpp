@@ -6,6 +6,7 @@
 
 #include "bots/bot_catalog.h"
 #include "core/movegen.h"
+#include "search/ordering.h"
 #include "eval/weights_file.h"
 #include "uci/bench.h"
 #include "uci/diagnostics.h"
@@ -35,6 +36,7 @@ void commandIsReady() {
 void commandNewGame() {
   raiseStopSignal();
   waitForSearch();
+  clear_search_state();
   engineState().gameKeys.clear();
 }
 

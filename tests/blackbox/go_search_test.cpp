@@ -165,6 +165,23 @@ TEST(GoSearch, InfiniteAndPonderWaitForStop) {
   }
 }
 
+TEST(GoSearch, CommandsThatWaitEndAnInfiniteSearch) {
+  for (const char* command : {"position startpos moves e2e4", "go depth 1", "see e2e4"}) {
+    EngineSession engine;
+    engine.send("position startpos");
+    engine.send("go infinite");
+    engine.send(command);
+    engine.send("isready");
+    const auto lines = engine.readUntil("readyok", 10000);
+    ASSERT_FALSE(lines.empty()) << command << " must not hang behind the infinite search";
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return startsWith(l, "bestmove"); }),
+              lines.end());
+    engine.send("quit");
+    EXPECT_EQ(engine.finish(), 0);
+  }
+}
+
 TEST(GoSearch, ClocksAreRespected) {
   using Clock = std::chrono::steady_clock;
   const struct {

@@ -14,9 +14,9 @@ struct PieceValues {
 };
 
 PieceValues currentValues() {
-  const EvalParams& params = evalParams();
-  return {{params.materialMg[PAWN], params.materialMg[KNIGHT], params.materialMg[BISHOP],
-           params.materialMg[ROOK], params.materialMg[QUEEN], SEE_KING_VALUE}};
+  PieceValues values;
+  for (int type = PAWN; type <= KING; ++type) values.of[type] = exchangeValue(type);
+  return values;
 }
 
 // Whether `side` may capture on `to` with the man on `from`: after the capture, no enemy man
@@ -31,6 +31,10 @@ bool legalCapturer(const Position& pos, Square from, Square to, int side, Bitboa
 }
 
 }  // namespace
+
+int exchangeValue(int pieceType) {
+  return pieceType == KING ? SEE_KING_VALUE : evalParams().materialMg[pieceType];
+}
 
 bool seeAtLeast(const Position& pos, Move move, int threshold) {
   const int kind = moveKind(move);

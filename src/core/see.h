@@ -4,8 +4,11 @@
 
 #include "core/move.h"
 
-// Piece values of the exchange: the current middlegame material weights, the king 20000.
 constexpr int SEE_KING_VALUE = 20000;
+
+// Value of a piece type in exchanges and capture ordering: the current middlegame material
+// weight, 20000 for the king. Styles and weight changes therefore move these values too.
+int exchangeValue(int pieceType);
 
 // Whether the exchange started by the pseudo-legal move gains at least `threshold`
 // centipawns for the side to move.

@@ -1,5 +1,6 @@
 #include "search/control.h"
 
+#include "bots/elo_profile.h"
 #include "core/clock.h"
 
 SearchControl& searchControl() {
@@ -10,6 +11,12 @@ SearchControl& searchControl() {
 SearchThreadData& threadData() {
   static thread_local SearchThreadData data;
   return data;
+}
+
+int eval_noise() {
+  const int noise = strengthLimits().evalNoise;
+  if (noise < 1) return 0;
+  return std::uniform_int_distribution<int>(-noise, noise)(threadData().rng);
 }
 
 int64_t elapsed_ms() { return (nowNanoseconds() - searchControl().start_time) / 1000000; }

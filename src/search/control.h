@@ -1,9 +1,11 @@
 #pragma once
 // The record every search thread shares (stop flag, node counter, limits) and the per-thread
-// counters of node accounting.
+// data of node accounting and random draws. The configured thread count is kept by
+// thread_count.h.
 
 #include <atomic>
 #include <cstdint>
+#include <random>
 
 struct SearchControl {
   std::atomic<bool> stop{false};     // set to end the search; every node polls it
@@ -13,16 +15,18 @@ struct SearchControl {
   int64_t hard_limit_ms = 0;         // below 1 = none
   int64_t soft_limit_ms = 0;         // below 1 = none
   bool infinite = false;
-  int threads = 0;                   // "Threads" option, 0 = automatic
 };
 
 SearchControl& searchControl();
 
-// Per search thread, zero at thread start.
+constexpr uint32_t SEARCH_RNG_SEED = 20260101;
+
+// Per search thread, set up when the thread first uses it.
 struct SearchThreadData {
   bool exhaustive = false;  // no table cut-offs, pruning or reductions (for self-tests)
   int seldepth = 0;         // highest ply reached in the current search
   int node_batch = 0;       // nodes not yet added to the shared counter
+  std::mt19937 rng{SEARCH_RNG_SEED};  // the handicaps' random draws
 };
 
 SearchThreadData& threadData();
@@ -34,6 +38,10 @@ inline bool stopRequested() { return searchControl().stop.load(std::memory_order
 
 // Whole milliseconds since the search start.
 int64_t elapsed_ms();
+
+// The strength handicap's disturbance of a static evaluation: uniform in -n..n for an eval
+// noise n >= 1, otherwise 0 without drawing.
+int eval_noise();
 
 // Node accounting and stop polling at the top of every node: false when the search must
 // return at once (stop flag set, or set now by the node or hard time limit).

@@ -1,0 +1,151 @@
+#include "search/ordering.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "core/attacks.h"
+#include "core/see.h"
+#include "eval/weights.h"
+#include "search/tt.h"
+
+namespace {
+
+int capturedType(const Position& pos, Move move) {
+  return moveKind(move) == EN_PASSANT ? PAWN : typeOf(pos.board[moveTo(move)]);
+}
+
+int16_t& captureHistoryEntry(SearchTables& tables, const Position& pos, Move move) {
+  return tables.capture_history[pos.sideToMove][typeOf(pos.board[moveFrom(move)])]
+                               [moveTo(move)][capturedType(pos, move)];
+}
+
+int historyBonus(int depth) { return std::min(depth * depth, MAX_HISTORY_BONUS); }
+
+}  // namespace
+
+SearchTables& searchTables() {
+  static thread_local SearchTables tables{};
+  return tables;
+}
+
+Move previous_move(int ply) {
+  return ply >= 1 ? searchTables().search_stack[ply - 1].current_move : NULL_MOVE;
+}
+
+int pair_index(Move previous, Move move) {
+  const uint32_t h = (uint32_t(previous) * 0x9e3779b1u) ^ (uint32_t(move) * 0x85ebca6bu);
+  return int(h >> 21);
+}
+
+int score_move(const Position& pos, Move move, Move tt_move, int ply) {
+  if (move == tt_move && tt_move != NULL_MOVE) return TT_MOVE_SCORE;
+  if (moveKind(move) == PROMOTION) return PROMOTION_SCORE + exchangeValue(movePromo(move) + 1);
+
+  SearchTables& tables = searchTables();
+  const int us = pos.sideToMove;
+  const Square from = moveFrom(move), to = moveTo(move);
+  if (isCapture(pos, move)) {
+    int score = CAPTURE_SCORE + 16 * exchangeValue(capturedType(pos, move)) -
+                exchangeValue(typeOf(pos.board[from])) +
+                captureHistoryEntry(tables, pos, move) / 8;
+    if (!seeAtLeast(pos, move, 0)) score -= LOSING_CAPTURE_PENALTY;
+    return score;
+  }
+
+  const SearchStackEntry& node = tables.search_stack[ply];
+  if (move == node.killers[0]) return KILLER_SCORE;
+  if (move == node.killers[1]) return KILLER_SCORE - 1;
+  const Move previous = previous_move(ply);
+  if (previous != NULL_MOVE) {
+    if (move == tables.counter_moves[us][moveFrom(previous)][moveTo(previous)])
+      return COUNTER_MOVE_SCORE;
+  }
+  int score = tables.quiet_history[us][from][to];
+  if (previous != NULL_MOVE) score += tables.pair_history[pair_index(previous, move)] / 2;
+  if (is_purposeful_quiet(pos, move)) score += PURPOSEFUL_QUIET_SCORE;
+  return score;
+}
+
+void score_moves(const Position& pos, const MoveList& list, Move tt_move, int ply, int* scores) {
+  for (int i = 0; i < list.count; ++i) scores[i] = score_move(pos, list.moves[i], tt_move, ply);
+}
+
+Move pick_move(MoveList& list, int* scores, int k) {
+  int best = k;
+  for (int i = k + 1; i < list.count; ++i)
+    if (scores[i] > scores[best]) best = i;
+  std::swap(list.moves[k], list.moves[best]);
+  std::swap(scores[k], scores[best]);
+  return list.moves[k];
+}
+
+bool is_purposeful_quiet(const Position& pos, Move move) {
+  if (moveKind(move) == CASTLING) return true;
+  const int us = pos.sideToMove;
+  const Square from = moveFrom(move), to = moveTo(move);
+  const int type = typeOf(pos.board[from]);
+  const Bitboard enemyPawns = pos.piecesOf(us ^ 1, PAWN);
+  if (type == KNIGHT || type == BISHOP || type == ROOK || type == QUEEN)
+    return (pawnAttacks(us, from) & enemyPawns) && !(pawnAttacks(us, to) & enemyPawns);
+  if (type != PAWN) return false;
+  const Bitboard enemyPieces = pos.colors[us ^ 1] & ~pos.pieces[PAWN] & ~pos.pieces[KING];
+  if (pawnAttacks(us, to) & enemyPieces) return true;
+  const int seventhRank = us == WHITE ? 6 : 1;
+  return rankOf(to) == seventhRank && !(pawnMasks().passedSpan[us][to] & enemyPawns);
+}
+
+void apply_history_bonus(int16_t& entry, int bonus) {
+  entry = int16_t(entry + bonus - entry * std::abs(bonus) / HISTORY_LIMIT);
+}
+
+void update_quiet_stats(const Position& pos, Move move, int depth, int ply) {
+  SearchTables& tables = searchTables();
+  const int us = pos.sideToMove;
+  const int bonus = historyBonus(depth);
+  apply_history_bonus(tables.quiet_history[us][moveFrom(move)][moveTo(move)], bonus);
+  const Move previous = previous_move(ply);
+  if (previous == NULL_MOVE) return;
+  apply_history_bonus(tables.pair_history[pair_index(previous, move)], bonus);
+  tables.counter_moves[us][moveFrom(previous)][moveTo(previous)] = move;
+}
+
+void update_capture_history(const Position& pos, Move move, int bonus) {
+  apply_history_bonus(captureHistoryEntry(searchTables(), pos, move),
+                      std::clamp(bonus, -MAX_HISTORY_BONUS, MAX_HISTORY_BONUS));
+}
+
+void update_cutoff_stats(const Position& pos, Move move, int depth, int ply,
+                         const Move* searched_quiets, int quiet_count,
+                         const Move* searched_captures, int capture_count) {
+  if (moveKind(move) == PROMOTION) return;
+  const int bonus = historyBonus(depth);
+  if (isCapture(pos, move)) {
+    update_capture_history(pos, move, bonus);
+    for (int i = 0; i < capture_count; ++i)
+      if (searched_captures[i] != move) update_capture_history(pos, searched_captures[i], -bonus);
+    return;
+  }
+
+  SearchTables& tables = searchTables();
+  update_quiet_stats(pos, move, depth, ply);
+  Move* killers = tables.search_stack[ply].killers;
+  if (killers[0] != move) {
+    killers[1] = killers[0];
+    killers[0] = move;
+  }
+  const int us = pos.sideToMove;
+  const Move previous = previous_move(ply);
+  for (int i = 0; i < quiet_count; ++i) {
+    const Move quiet = searched_quiets[i];
+    if (quiet == move) continue;
+    apply_history_bonus(tables.quiet_history[us][moveFrom(quiet)][moveTo(quiet)], -bonus);
+    if (previous != NULL_MOVE)
+      apply_history_bonus(tables.pair_history[pair_index(previous, quiet)], -bonus);
+  }
+}
+
+void clear_search_state() {
+  searchTables() = SearchTables{};
+  tt().new_search();
+}

@@ -1,7 +1,10 @@
 // Cost of the search's two per-node primitives on one thread: one seeAtLeast call (over the
 // moves of real positions, threshold 0 as move ordering asks) and one transposition-table
 // probe followed by a store (random keys over the 32 MiB start-up table, and a key set
-// small enough to stay in cache).
+// small enough to stay in cache). Times are the thread's CPU time, so that other work on a
+// busy machine inflates them less than wall time would.
+#include <time.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
 #include "core/movegen.h"
 #include "core/see.h"
 #include "core/xorshift.h"
@@ -25,6 +27,12 @@ const char* FALLBACK_FENS[] = {
     "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
     "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
 };
+
+int64_t threadCpuNanoseconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 struct PositionMove {
   const Position* pos;
@@ -52,10 +60,10 @@ std::vector<Position> loadPositions(const char* path) {
 
 void measureSee(const char* label, const std::vector<PositionMove>& work, int rounds) {
   int64_t accepted = 0;
-  const int64_t start = nowNanoseconds();
+  const int64_t start = threadCpuNanoseconds();
   for (int r = 0; r < rounds; ++r)
     for (const PositionMove& w : work) accepted += seeAtLeast(*w.pos, w.move, 0);
-  const double ns = double(nowNanoseconds() - start);
+  const double ns = double(threadCpuNanoseconds() - start);
   const double calls = double(rounds) * double(work.size());
   std::printf("seeAtLeast %-9s %8zu moves  %7.1f ns/call  (%.0f%% at least 0)\n", label,
               work.size(), ns / calls, 100.0 * double(accepted) / calls);
@@ -68,17 +76,17 @@ void measureTable(const char* label, uint32_t indexBits, int64_t operations) {
   table.clear();
   table.new_search();
   XorShift64Star rng{0x9E3779B97F4A7C15ULL};
-  std::vector<uint64_t> keys(1 << 16);
-  for (uint64_t& key : keys) key = rng.next();
   int64_t hits = 0;
+  uint64_t key = 0;
   TTEntry entry;
-  const int64_t start = nowNanoseconds();
+  const int64_t start = threadCpuNanoseconds();
   for (int64_t i = 0; i < operations; ++i) {
-    const uint64_t key = keys[size_t(i) & (keys.size() - 1)] & (0xFFFFFFFF00000000ULL | indexBits);
+    // Every fourth pair revisits the previous key, as a search revisits transpositions.
+    if (i % 4 != 3) key = rng.next() & (0xFFFFFFFF00000000ULL | indexBits);
     if (table.probe(key, entry)) ++hits;
     table.store(key, Move(i & 0xFFF), int(i & 255), 0, int(i & 15), BOUND_EXACT, 0);
   }
-  const double ns = double(nowNanoseconds() - start);
+  const double ns = double(threadCpuNanoseconds() - start);
   std::printf("tt probe+store %-12s %10lld pairs  %6.1f ns/pair  (%.0f%% hits, %zu MiB)\n", label,
               static_cast<long long>(operations), ns / double(operations),
               100.0 * double(hits) / double(operations), table.size_bytes() >> 20);

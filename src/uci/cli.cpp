@@ -9,10 +9,13 @@
 #include "bots/data_files.h"
 #include "core/clock.h"
 #include "core/movegen.h"
+#include "eval/tuning.h"
 #include "eval/weights_file.h"
+#include "search/selfplay.h"
 #include "uci/bench.h"
 #include "uci/engine_state.h"
 #include "uci/options.h"
+#include "uci/selftest.h"
 #include "uci/output.h"
 
 namespace {
@@ -40,6 +43,10 @@ const char* USAGE =
 // Decimal integer the way the C library reads it: blanks, a sign, digits; no digits read 0.
 int intArgument(int argc, char** argv, int index, int fallback) {
   return index < argc ? std::atoi(argv[index]) : fallback;
+}
+
+std::string textArgument(int argc, char** argv, int index, const std::string& fallback) {
+  return index < argc && argv[index] ? argv[index] : fallback;
 }
 
 void runPerftOption(int depth) {
@@ -72,6 +79,26 @@ int runToolOption(int argc, char** argv) {
     }
     std::cout << "wrote " << written << " data files to " << directory << std::endl;
     return 0;
+  }
+  if (option == "--selftest") {
+    const std::string directory =
+        selftestDataDirectory(textArgument(argc, argv, 2, ""), argc > 0 && argv[0] ? argv[0] : "");
+    std::cout << "data dir: " << directory << "\n\n";
+    return runSelfTests(directory, std::cout) == 0 ? 0 : 1;
+  }
+  if (option == "--selfplay")
+    return self_play(textArgument(argc, argv, 2, "v1200-furchtsam"),
+                     textArgument(argc, argv, 3, "v1200-stier"), intArgument(argc, argv, 4, 60),
+                     intArgument(argc, argv, 5, 5),
+                     textArgument(argc, argv, 6, "reports/selfplay.txt"), std::cout);
+  if (option == "--tune") {
+    TuneSettings settings;
+    settings.games = intArgument(argc, argv, 2, settings.games);
+    settings.depth = intArgument(argc, argv, 3, settings.depth);
+    settings.passes = intArgument(argc, argv, 4, settings.passes);
+    settings.outputPath = textArgument(argc, argv, 5, settings.outputPath);
+    settings.rangePercent = intArgument(argc, argv, 6, settings.rangePercent);
+    return run_tuning(settings, std::cout);
   }
   return -1;
 }

@@ -1,5 +1,7 @@
 #include "uci/diagnostics.h"
 
+#include <string>
+
 #include "core/clock.h"
 #include "core/movegen.h"
 #include "eval/evaluate.h"
@@ -52,4 +54,34 @@ void commandEval() {
   out << "info string terms:";
   for (int g = 0; g < EVAL_GROUP_COUNT; ++g) out << ' ' << evalGroupName(g) << '=' << e.groups[g];
   out << '\n';
+}
+
+namespace {
+
+#if defined(__clang__)
+constexpr const char* COMPILER_NAME = "clang";
+constexpr int COMPILER_MAJOR = __clang_major__, COMPILER_MINOR = __clang_minor__;
+#elif defined(__GNUC__)
+constexpr const char* COMPILER_NAME = "gcc";
+constexpr int COMPILER_MAJOR = __GNUC__, COMPILER_MINOR = __GNUC_MINOR__;
+#else
+constexpr const char* COMPILER_NAME = "unknown";
+constexpr int COMPILER_MAJOR = 0, COMPILER_MINOR = 0;
+#endif
+
+// __DATE__ pads a one-digit day with a blank ("Nov  5 2026"); shown with single blanks.
+std::string buildDate() {
+  std::string date = __DATE__;
+  const size_t padding = date.find("  ");
+  if (padding != std::string::npos) date.erase(padding, 1);
+  return date;
+}
+
+}  // namespace
+
+void commandCompiler() {
+  std::lock_guard lock(outputMutex());
+  uciOut() << "info string compiler " << COMPILER_NAME << ' ' << COMPILER_MAJOR << '.'
+           << COMPILER_MINOR << "\ninfo string target posix\ninfo string build " << buildDate()
+           << ' ' << __TIME__ << '\n';
 }

@@ -11,3 +11,5 @@ void commandSanity();
 void commandEval();
 // see <move>: the exact exchange value of a legal move.
 void commandSee(std::istream& words);
+// compiler: the compiler, target and build time fixed when the program was built.
+void commandCompiler();

@@ -106,6 +106,7 @@ bool dispatch(const std::string& line) {
   else if (command == "weights") commandWeights();
   else if (command == "listbots") listBots();
   else if (command == "see") commandSee(words);
+  else if (command == "compiler") commandCompiler();
   else uciOut() << "info string unknown command: " << command << '\n';
   return true;
 }

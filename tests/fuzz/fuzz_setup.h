@@ -1,0 +1,9 @@
+#pragma once
+// Every fuzz target builds the engine's global tables once, before the first input.
+
+#include "uci/startup.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  initGlobalTables();
+  return 0;
+}

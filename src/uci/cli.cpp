@@ -11,6 +11,7 @@
 #include "core/movegen.h"
 #include "eval/tuning.h"
 #include "eval/weights_file.h"
+#include "match/match_cli.h"
 #include "search/selfplay.h"
 #include "uci/bench.h"
 #include "uci/engine_state.h"
@@ -91,6 +92,7 @@ int runToolOption(int argc, char** argv) {
                      textArgument(argc, argv, 3, "v1200-stier"), intArgument(argc, argv, 4, 60),
                      intArgument(argc, argv, 5, 5),
                      textArgument(argc, argv, 6, "reports/selfplay.txt"), std::cout);
+  if (option == "--match") return runMatchOption(argc, argv, std::cout);
   if (option == "--tune") {
     TuneSettings settings;
     settings.games = intArgument(argc, argv, 2, settings.games);

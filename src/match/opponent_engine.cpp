@@ -139,17 +139,20 @@ bool OpponentEngine::wait_ready() {
   return false;
 }
 
-int OpponentEngine::handshake(int our_threads, std::ostream& out) {
+bool OpponentEngine::uci_exchange(std::ostream& out) {
   send("uci");
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.uciMs);
-  bool answered = false;
   std::string line;
-  while (!answered && Clock::now() < deadline) {
+  while (Clock::now() < deadline) {
     if (!read_line(line)) continue;
     if (line.starts_with("id name")) out << "   " << line << '\n' << std::flush;
-    answered = line == "uciok";
+    if (line == "uciok") return true;
   }
-  if (!answered) {
+  return false;
+}
+
+int OpponentEngine::handshake(int our_threads, std::ostream& out) {
+  if (!uci_exchange(out)) {
     out << "match: opponent did not answer 'uci'" << std::endl;
     return 4;
   }

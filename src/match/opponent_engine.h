@@ -35,8 +35,10 @@ class OpponentEngine {
   bool read_line(std::string& out);
   // Waits for "readyok", discarding other lines.
   bool wait_ready();
-  // "uci" and the fixed options; sets our own search threads. 0 on success, 4 when "uciok"
-  // does not come, 5 when "readyok" does not. "id name" lines are shown on `out`.
+  // Sends "uci" and waits for "uciok", showing "id name" lines on `out`; false on time-out.
+  bool uci_exchange(std::ostream& out);
+  // The match's handshake: the UCI exchange, the fixed options, our own search threads.
+  // 0 on success, 4 when "uciok" does not come, 5 when "readyok" does not.
   int handshake(int our_threads, std::ostream& out);
   // Kills and reaps the child, joins the reader and closes the pipes; safe to call twice.
   void stop();

@@ -63,19 +63,27 @@ TEST(UciGames, EngineFaultsAreCountedAgainstTheEngine) {
   const struct {
     const char* fixture;
     const char* tc;
+    std::vector<std::string> options;
     const char* reason;
     const char* counts;
   } cases[] = {
-      {"opponent_illegal_move.sh", "1+0", "illegal move by A",
+      {"opponent_illegal_move.sh", "1+0", {}, "illegal move by A",
        "illegal moves A 2 B 0  crashes A 0 B 0  time forfeits A 0 B 0"},
       // One legal move per process, then it dies; it is restarted for the second game.
-      {"opponent_crash.sh", "1+0", "crash by A",
+      {"opponent_crash.sh", "1+0", {}, "crash by A",
        "illegal moves A 0 B 0  crashes A 2 B 0  time forfeits A 0 B 0"},
-      {"opponent_slow.sh", "0.3+0", "time forfeit by A",
+      {"opponent_slow.sh", "0.3+0", {}, "time forfeit by A",
        "illegal moves A 0 B 0  crashes A 0 B 0  time forfeits A 2 B 0"},
+      // Dies only when it got exactly its own option and no other setting.
+      {"opponent_option_gate.sh", "1+0", {"--option-a", "Gate=open"}, "crash by A",
+       "illegal moves A 0 B 0  crashes A 2 B 0  time forfeits A 0 B 0"},
+      {"opponent_option_gate.sh", "1+0", {"--option-b", "Gate=open"}, "illegal move by A",
+       "illegal moves A 2 B 0  crashes A 0 B 0  time forfeits A 0 B 0"},
   };
   for (const auto& c : cases) {
-    const HostRun run = runHost({fixture(c.fixture), TALVEK_BINARY, "--games", "2", "--tc", c.tc});
+    std::vector<std::string> args = {fixture(c.fixture), TALVEK_BINARY, "--games", "2", "--tc", c.tc};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const HostRun run = runHost(args);
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_NE(run.output.find(std::string("game 1/2: A white, B black, opening 1: 0-1 (") + c.reason),
               std::string::npos)

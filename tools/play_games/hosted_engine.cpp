@@ -22,7 +22,12 @@ bool launch(HostedEngine& engine, std::ostream& out) {
     out << engine.label << ": cannot start " << engine.path << std::endl;
     return false;
   }
-  if (engine.process.handshake(1, out) != 0) return false;
+  // Only the engine's own options: fixed match settings such as a move overhead would
+  // distort play under a real clock.
+  if (!engine.process.uci_exchange(out)) {
+    out << engine.label << ": no uciok" << std::endl;
+    return false;
+  }
   for (const auto& [name, value] : engine.options)
     engine.process.send("setoption name " + name + " value " + value);
   engine.process.send("isready");

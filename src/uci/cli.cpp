@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "adaptive/adaptive_probe.h"
 #include "bots/bot_catalog.h"
 #include "bots/data_dir.h"
 #include "bots/data_files.h"
@@ -70,6 +71,7 @@ void runBenchOption(int depth) {
 int runToolOption(int argc, char** argv) {
   if (argc < 2 || !argv[1]) return -1;
   const std::string option = argv[1];
+  if (option == "--adaptive-probe") return run_adaptive_probe(std::cin, std::cout);
   if (option == "--gen-data") {
     const std::string directory = argc > 2 ? argv[2] : "data";
     std::string error;

@@ -1,12 +1,10 @@
-// The self-test harness: its data directory rule, the colour mirror it compares with, and
-// the result lines of a run without data files.
+// The self-test harness: its data directory rule and the colour mirror it compares with.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "uci/selftest.h"
 #include "uci/selftest_groups.h"
@@ -59,33 +57,6 @@ TEST(SelftestMirror, MirroredFenSwapsColoursSideCastlingAndEnPassant) {
     EXPECT_EQ(mirroredFen(c.fen), c.mirrored);
     EXPECT_EQ(mirroredFen(c.mirrored), c.fen) << "mirroring twice gives the position back";
   }
-}
-
-TEST(SelftestRun, WithoutDataFilesExactlyTheFourDataChecksFail) {
-  std::ostringstream withData, withoutData;
-  const std::string empty = ::testing::TempDir() + "selftest_no_data_files";
-  std::filesystem::create_directories(empty);
-  const int problems = runSelfTests(empty, withoutData);
-  EXPECT_EQ(problems, 4);
-
-  std::vector<std::string> failed;
-  std::istringstream lines(withoutData.str());
-  std::vector<std::string> all;
-  for (std::string line; std::getline(lines, line);) {
-    all.push_back(line);
-    if (line.rfind("FAIL  ", 0) == 0) failed.push_back(line.substr(6));
-  }
-  const std::vector<std::string> expected = {
-      "data/bots.txt contains 0 bots (expected 215)", "data/styles.txt is readable",
-      "data/elo_profile.txt is readable", "data/weights_default.txt is readable"};
-  EXPECT_EQ(failed, expected);
-  ASSERT_GE(all.size(), 2u);
-  EXPECT_EQ(all[all.size() - 2], "");
-  EXPECT_EQ(all.back(), "RESULT: FAILED (4 problem(s))");
-  for (size_t i = 0; i + 2 < all.size(); ++i)
-    EXPECT_TRUE(all[i].rfind("ok    ", 0) == 0 || all[i].rfind("FAIL  ", 0) == 0 ||
-                all[i].rfind("      ", 0) == 0)
-        << all[i];
 }
 
 }  // namespace

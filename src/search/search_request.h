@@ -13,4 +13,5 @@ struct SearchRequest {
   bool hasSearchMoves = false;                    // "searchmoves" given (the list may be empty)
   std::vector<Move> searchMoves;
   bool ponder = false;
+  bool prepare = false;  // only fills the performance tracker's cache; no move is reported
 };

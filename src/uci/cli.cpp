@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "adaptive/adaptive_probe.h"
 #include "bots/bot_catalog.h"
 #include "bots/data_dir.h"
 #include "bots/data_files.h"
@@ -11,6 +12,7 @@
 #include "core/movegen.h"
 #include "eval/tuning.h"
 #include "eval/weights_file.h"
+#include "match/match_cli.h"
 #include "search/selfplay.h"
 #include "uci/bench.h"
 #include "uci/engine_state.h"
@@ -69,6 +71,7 @@ void runBenchOption(int depth) {
 int runToolOption(int argc, char** argv) {
   if (argc < 2 || !argv[1]) return -1;
   const std::string option = argv[1];
+  if (option == "--adaptive-probe") return run_adaptive_probe(std::cin, std::cout);
   if (option == "--gen-data") {
     const std::string directory = argc > 2 ? argv[2] : "data";
     std::string error;
@@ -91,6 +94,7 @@ int runToolOption(int argc, char** argv) {
                      textArgument(argc, argv, 3, "v1200-stier"), intArgument(argc, argv, 4, 60),
                      intArgument(argc, argv, 5, 5),
                      textArgument(argc, argv, 6, "reports/selfplay.txt"), std::cout);
+  if (option == "--match") return runMatchOption(argc, argv, std::cout);
   if (option == "--tune") {
     TuneSettings settings;
     settings.games = intArgument(argc, argv, 2, settings.games);

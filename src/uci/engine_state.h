@@ -13,6 +13,7 @@ struct EngineState {
   Position position;
   std::vector<uint64_t> gameKeys;  // start position's key, then one per move applied
   bool debug = false;
+  bool prepared = false;  // "performance prepare": the next search only prepares the tracker
   std::atomic<bool> stopRequested{false};
   std::thread searchThread;  // the running (or finished, not yet joined) search
   bool infiniteSearch = false;  // that search was started with "infinite" or "ponder"

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "adaptive/search_thread.h"
 #include "uci/engine_state.h"
@@ -130,6 +131,7 @@ SearchRequest parseGo(std::istream& words, const Position& pos, bool adaptive,
 void goCommand(std::istream& words) {
   EngineState& state = engineState();
   waitForSearch();
+  const bool prepare = std::exchange(state.prepared, false);
   std::atomic_thread_fence(std::memory_order_seq_cst);
   state.stopRequested.store(false);
   std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -140,6 +142,7 @@ void goCommand(std::istream& words) {
               optionInt("MultiPV", 1), moveOverhead());
   request.callerStop = &state.stopRequested;
   state.infiniteSearch = request.limits.infinite;
+  request.prepare = prepare;
 
   std::atomic<bool> started{false};
   try {

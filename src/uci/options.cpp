@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "adaptive/adaptive_mode.h"
+#include "adaptive/performance_tracker.h"
 #include "bots/bot_catalog.h"
 #include "bots/data_dir.h"
 #include "bots/elo_profile.h"
@@ -57,9 +59,12 @@ int clampedElo(const std::string& text) { return std::clamp(readInteger(text), E
 
 int hashSizeMb() { return int(tt().size_bytes() >> 20); }
 
-// Evaluation settings changed: table entries hold scores of the old evaluation. The live
-// performance tracker's re-rating of the game belongs here as well.
-void evaluationSettingsChanged() { tt().clear(); }
+// Evaluation settings changed: table entries hold scores of the old evaluation, and the
+// moves of the game are rated again under the new one.
+void evaluationSettingsChanged() {
+  tt().clear();
+  refeed();
+}
 
 bool changesEvaluation(const UciOption& option) {
   static const char* const NAMES[] = {"Style",   "Boldness",          "Bot",
@@ -181,15 +186,13 @@ void dispatch(UciOption& option, const std::string& value) {
       out << "info string LivePerformance expects true or false\n";
       return;
     }
+    const bool wasTracking = tracker_enabled();
     livePerformanceOn = value == "true";
     storeSurvivingValue(option, value);
+    if (tracker_enabled() != wasTracking) reset_tracker();
     return;
   }
-  if (option.name == "Adaptive") {
-    // The mode itself is switched by its own handler; only the value is checked here.
-    if (value != "true" && value != "false") out << "info string Adaptive expects true or false\n";
-    return;
-  }
+  if (option.name == "Adaptive") return set_adaptive(value);
   if (option.name == "Move Overhead") {
     moveOverheadMs = std::clamp(readInteger(value), 0, 5000);
     storeSurvivingValue(option, std::to_string(moveOverheadMs));

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "adaptive/adaptive_mode.h"
+#include "adaptive/performance_tracker.h"
 #include "bots/bot_catalog.h"
 #include "core/movegen.h"
 #include "search/ordering.h"
@@ -37,6 +39,8 @@ void commandNewGame() {
   raiseStopSignal();
   waitForSearch();
   clear_search_state();
+  reset_adaptive_game();
+  reset_tracker();
   engineState().gameKeys.clear();
 }
 
@@ -61,17 +65,34 @@ void commandPosition(std::istream& words) {
     uciOut() << "info string invalid fen: " << error << '\n';
     return;
   }
+  const Position start = state.position;
   state.gameKeys.assign(1, state.position.key);
-  if (movesWord != "moves") return;
-  while (words >> word) {
+  std::vector<Move> applied;
+  while (movesWord == "moves" && words >> word) {
     const Move move = findLegalMove(state.position, word);
     if (move == NULL_MOVE) {
       uciOut() << "info string illegal move: " << word << '\n';
       break;
     }
+    applied.push_back(move);
     makeMove(state.position, move);
     state.gameKeys.push_back(state.position.key);
   }
+  track_position(start, applied);
+}
+
+// performance [prepare]: the tracker's line, or a head start for it while the opponent thinks.
+void commandPerformance(std::istream& words) {
+  std::string word;
+  if (!(words >> word && word == "prepare" && tracker_enabled())) {
+    print_performance();
+    return;
+  }
+  raiseStopSignal();
+  waitForSearch();
+  engineState().prepared = true;
+  std::istringstream limits("movetime 250");
+  goCommand(limits);
 }
 
 void commandWeights() {
@@ -97,6 +118,7 @@ bool dispatch(const std::string& line) {
   else if (command == "go") goCommand(words);
   else if (command == "stop" || command == "ponderhit") raiseStopSignal();
   else if (command == "quit") return false;
+  else if (command == "performance") commandPerformance(words);
   else if (command == "debug") commandDebug(words);
   else if (command == "d") commandDisplay();
   else if (command == "perft") commandPerft(words);

@@ -1,0 +1,139 @@
+#include "adaptive/adaptive_mode.h"
+
+#include <algorithm>
+
+#include "adaptive/full_strength.h"
+#include "adaptive/opening_variety.h"
+#include "adaptive/performance_tracker.h"
+#include "bots/styles.h"
+#include "core/random.h"
+#include "search/thread_count.h"
+#include "search/tt.h"
+#include "uci/options.h"
+#include "uci/output.h"
+
+namespace {
+
+constexpr int ADAPTIVE_HASH_MIB = 32;
+constexpr int64_t MAX_GAME_PLY = 1000000000;
+
+// Everything switching the mode on overrides, besides the option table (kept in
+// savedOptions()).
+struct SavedSettings {
+  std::vector<int> weights;
+  StrengthSettings strength;
+  int64_t hashKib = 0;
+};
+SavedSettings saved;
+
+void switchOn() {
+  saved.weights.clear();
+  for (int i = 0; i < weight_count(); ++i) saved.weights.push_back(weight_current(i));
+  saved.strength = current_strength();
+  saved.hashKib = int64_t(tt().size_bytes() / 1024);
+  savedOptions() = optionTable();
+
+  applyStyle("Fire");
+  fullStrength();
+  set_thread_count(0);
+  tt().resize_mib(ADAPTIVE_HASH_MIB);
+  setAdaptiveMode(true);
+  if (UciOption* option = findOption("Adaptive")) option->value = "true";
+  refreshWeightOptions();
+  uciOut() << "info string Adaptive on: full strength, five candidates, fixed attack profile, hash "
+           << tt().size_bytes() / 1024 << " KiB, threads " << effective_thread_count() << '\n';
+}
+
+void switchOff() {
+  for (int i = 0; i < int(saved.weights.size()); ++i) set_weight(i, saved.weights[size_t(i)]);
+  // After the weights: rebuilding the evaluation parameters keeps the percentages in range
+  // but must not be what sets them.
+  restore_strength(saved.strength);
+  tt().resize_kib(saved.hashKib);
+  optionTable() = std::move(*savedOptions());
+  savedOptions().reset();
+  setAdaptiveMode(false);
+  uciOut() << "info string Adaptive off: previous settings restored\n";
+}
+
+// The game position continues the last decided one: two plies later, the same side to move,
+// and the game passed through the position the chosen move led to.
+bool continuesLastDecision(const AdaptiveGame& game, int64_t ply, int side,
+                           const std::vector<uint64_t>& gameKeys) {
+  if (ply != game.last_ply + 2 || side != game.last_side) return false;
+  return gameKeys.size() <= 2 || gameKeys[gameKeys.size() - 2] == game.last_key;
+}
+
+}  // namespace
+
+AdaptiveGame& adaptive_game() {
+  static AdaptiveGame game;
+  return game;
+}
+
+void reset_adaptive_game() { adaptive_game() = AdaptiveGame{}; }
+
+void set_adaptive(const std::string& value) {
+  if (value != "true" && value != "false") {
+    uciOut() << "info string Adaptive expects true or false\n";
+    return;
+  }
+  const bool on = value == "true";
+  if (on == adaptiveMode()) return;
+  if (on)
+    switchOn();
+  else
+    switchOff();
+  reset_adaptive_game();
+  reset_tracker();
+}
+
+int64_t game_ply(const Position& pos) {
+  const int64_t ply = 2 * int64_t(pos.fullmoveNumber) + (pos.sideToMove == BLACK ? 1 : 0) - 2;
+  return std::min(ply, MAX_GAME_PLY);
+}
+
+RootMove adaptive_decide(const Position& pos, const SearchResult& result,
+                         const SearchRequest& request, const std::vector<uint64_t>& gameKeys,
+                         std::ostream& out) {
+  AdaptiveGame& game = adaptive_game();
+  const std::string fen = toFen(pos);
+  const int64_t ply = game_ply(pos);
+  const int side = pos.sideToMove;
+  if (fen == game.last_fen) {
+    // The same position searched again: decide from the state the first search started with.
+    game.state = game.backup;
+  } else {
+    if (game.last_ply >= 0 && !continuesLastDecision(game, ply, side, gameKeys))
+      reset_adaptive_game();
+    game.backup = game.state;
+  }
+  game.u1 = draw_unit();
+  game.u2 = draw_unit();
+  game.last_fen = fen;
+  game.last_ply = ply;
+  game.last_side = side;
+
+  const std::vector<RootMove>& lines = result.lines;
+  AdaptiveDecision decision = choose_adaptive_move(pos, lines, ply, game.u1, game.u2, game.state);
+  if (decision.label == "eroeffnung" && request.limits.openingVariety) {
+    const int k = pick_opening_variant(pos, result, game.u2);
+    if (k > 0) {
+      decision.label = "eroeffnung_variante";
+      decision.index = k;
+      decision.selected_for_player = -lines[size_t(k)].score;
+      game.state.expected = decision.selected_for_player;
+    }
+  }
+  const RootMove& chosen = lines[size_t(decision.index)];
+  Position after = pos;
+  makeMove(after, chosen.move);
+  game.last_key = after.key;
+
+  out << "info string adaptive " << decision.label << " player " << decision.best_for_player
+      << " after " << decision.selected_for_player << " accuracy " << decision.accuracy
+      << " best " << moveToUci(lines[0].move) << " selected " << moveToUci(chosen.move)
+      << " samples " << game.state.replies.size() << " helped " << game.state.helped
+      << " adjusts " << game.state.adjusts << '\n';
+  return chosen;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The Adaptive mode: a sparring partner at full strength with a fixed attacking style that
+// picks among five candidates to keep the game balanced. Switching it on saves every setting
+// it overrides; switching it off puts them all back.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "adaptive/adaptive_chooser.h"
+#include "core/position.h"
+#include "search/search_request.h"
+#include "search/search_result.h"
+
+// What the adaptive decisions of one game carry from move to move.
+struct AdaptiveGame {
+  AdaptiveState state;
+  AdaptiveState backup;   // the state before the last decision, for a repeated search
+  std::string last_fen;   // position of the last decision
+  int64_t last_ply = -1;
+  int last_side = WHITE;
+  uint64_t last_key = 0;  // key after the move chosen there
+  double u1 = 1.0;        // random numbers of the last decision
+  double u2 = 0.0;
+};
+
+AdaptiveGame& adaptive_game();
+void reset_adaptive_game();
+
+// The "Adaptive" option: "true" or "false".
+void set_adaptive(const std::string& value);
+
+// Game ply of a position from its move counters, capped at 1000000000.
+int64_t game_ply(const Position& pos);
+
+// Chooses among the result's root moves (not empty) for the game position and prints the
+// "info string adaptive" line; returns the root move to report.
+RootMove adaptive_decide(const Position& pos, const SearchResult& result,
+                         const SearchRequest& request, const std::vector<uint64_t>& gameKeys,
+                         std::ostream& out);

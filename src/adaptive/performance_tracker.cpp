@@ -1,0 +1,153 @@
+#include "adaptive/performance_tracker.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "adaptive/full_strength.h"
+#include "uci/options.h"
+#include "uci/output.h"
+
+namespace {
+
+const char* boolText(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+void PerformanceTracker::reset() {
+  for (SideRating& side : rating) reset_rating(side);
+  std::fill(std::begin(samples), std::end(samples), 0);
+  std::fill(std::begin(last_ply), std::end(last_ply), 0);
+  pending.clear();
+  game_fen.clear();
+  game_moves.clear();
+  cache_fen.clear();
+  cache_moves.clear();
+  processed = 0;
+  skipped = 0;
+  ++revision;
+}
+
+void PerformanceTracker::record_game(const Position& start, const std::vector<Move>& moves) {
+  const std::string fen = toFen(start);
+  const auto firstDifference =
+      std::mismatch(game_moves.begin(), game_moves.end(), moves.begin(), moves.end());
+  const size_t common = size_t(firstDifference.first - game_moves.begin());
+  if (fen != game_fen || common < processed) {
+    // A new game, or a rated move was taken back or changed.
+    reset();
+  } else if (common != moves.size() || moves.size() < game_moves.size()) {
+    ++revision;
+  }
+  game_fen = fen;
+  game_moves = moves;
+  pending.clear();
+
+  const uint32_t count = uint32_t(moves.size());
+  if (processed + TRACKED_PLIES < count) {
+    skipped += int32_t(count - TRACKED_PLIES - processed);
+    processed = count - TRACKED_PLIES;
+  }
+  Position walk = start;
+  std::vector<uint64_t> keys{walk.key};
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i >= processed) pending.push_back({walk, moves[i], i, keys});
+    makeMove(walk, moves[i]);
+    keys.push_back(walk.key);
+  }
+}
+
+void PerformanceTracker::rate_front(int best, int played) {
+  const PendingMove& entry = pending.front();
+  const Position& board = entry.before;
+  const int queens = popCount(board.pieces[QUEEN]);
+  const int minorAndRook =
+      popCount(board.pieces[KNIGHT] | board.pieces[BISHOP] | board.pieces[ROOK]);
+  const int colour = board.sideToMove;
+  rate_move(rating[colour], played, move_loss(best, played, queens, minorAndRook));
+  ++samples[colour];
+  last_ply[colour] = int32_t(entry.ply + 1);
+  processed = entry.ply + 1;
+  pending.pop_front();
+  ++revision;
+}
+
+void PerformanceTracker::store_analysis(const Position& pos, const SearchResult& result) {
+  cache_fen = toFen(pos);
+  cache_moves = root_moves(result);
+}
+
+std::string PerformanceTracker::report(bool active) const {
+  const char* status = !active                              ? "disabled"
+                       : !pending.empty()                   ? "pending"
+                       : samples[WHITE] + samples[BLACK] == 0 ? "initial"
+                                                            : "ready";
+  std::ostringstream line;
+  line << "performance white " << shown_elo(rating[WHITE]) << " black "
+       << shown_elo(rating[BLACK]) << " window 3 active " << boolText(active)
+       << " white_samples " << samples[WHITE] << " black_samples " << samples[BLACK]
+       << " white_ply " << last_ply[WHITE] << " black_ply " << last_ply[BLACK] << " pending "
+       << pending.size() << " revision " << revision << " skipped " << skipped
+       << " white_lossguard " << boolText(rating[WHITE].loss_guard) << " black_lossguard "
+       << boolText(rating[BLACK].loss_guard) << " status " << status;
+  return line.str();
+}
+
+PerformanceTracker& performance_tracker() {
+  static PerformanceTracker tracker;
+  return tracker;
+}
+
+std::mutex& tracker_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+bool tracker_enabled() { return adaptiveMode() || livePerformance(); }
+
+void track_position(const Position& start, const std::vector<Move>& moves) {
+  if (!tracker_enabled()) return;
+  std::lock_guard lock(tracker_mutex());
+  performance_tracker().record_game(start, moves);
+}
+
+void reset_tracker() {
+  std::lock_guard lock(tracker_mutex());
+  performance_tracker().reset();
+}
+
+void refeed() {
+  std::string fen;
+  std::vector<Move> moves;
+  {
+    std::lock_guard lock(tracker_mutex());
+    fen = performance_tracker().game_fen;
+    moves = performance_tracker().game_moves;
+  }
+  reset_tracker();
+  Position start;
+  std::string error;
+  if (parseFen(start, fen, error)) track_position(start, moves);
+}
+
+void store_root_analysis(const Position& pos, const SearchResult& result) {
+  if (!tracker_enabled() || result.best_move == NULL_MOVE || result.depth < 1 ||
+      !at_full_strength())
+    return;
+  std::lock_guard lock(tracker_mutex());
+  performance_tracker().store_analysis(pos, result);
+}
+
+void print_performance() {
+  std::string text;
+  {
+    std::lock_guard lock(tracker_mutex());
+    text = performance_tracker().report(tracker_enabled());
+  }
+  std::lock_guard lock(outputMutex());
+  uciOut() << "info string " << text << std::endl;
+}
+
+std::vector<RootMove> root_moves(const SearchResult& result) {
+  if (!result.lines.empty() || result.best_move == NULL_MOVE) return result.lines;
+  return {{result.best_move, result.score, result.pv}};
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A game between two UCI engines as both the match runner and the games host keep it: the
+// moves as UCI texts from the start position, the keys for repetition, and the rules that
+// end it.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/move.h"
+#include "core/position.h"
+
+constexpr int OPENING_LINE_COUNT = 8;
+constexpr int OPENING_LINE_PLIES = 6;
+extern const std::array<std::array<const char*, OPENING_LINE_PLIES>, OPENING_LINE_COUNT>
+    OPENING_LINES;
+
+struct GameRecord {
+  Position pos;
+  std::vector<std::string> moves;  // UCI texts from the start position
+  std::vector<uint64_t> keys;      // start position's key, then one per move
+};
+
+GameRecord new_game();
+// Makes a legal move and records its text and the new key.
+void play_move(GameRecord& game, Move move);
+// Plays opening line `line` (0-based) up to its first move that does not parse.
+void play_opening(GameRecord& game, int line);
+// "position startpos moves" followed by every move of the game.
+std::string position_command(const GameRecord& game);
+
+enum class RuleEnd { None, Checkmate, Stalemate, FiftyMoves, Threefold };
+// Checked in this order: no legal move (mate when in check), the fifty-move clock, the
+// current position seen for the third time.
+RuleEnd rule_end(const GameRecord& game);
+// Neither side can ever mate: no pawns, rooks or queens, and at most one minor piece or only
+// bishops that all stand on squares of one colour.
+bool insufficient_material(const Position& pos);
+
+enum class MoveCheck { NoMove, Illegal, Legal };
+// Judges a move text in the position: NoMove when it names no move at all, Illegal when no
+// legal move has its from, to and promotion piece; `legal` receives the legal move.
+MoveCheck check_move(const Position& pos, const std::string& text, Move& legal);

@@ -1,0 +1,111 @@
+// The games host uci_games: real games between UCI engines under a clock, and the faults it
+// must count (illegal moves, crashes, time forfeits), with scripted fake engines.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+struct HostRun {
+  std::string output;
+  int exitStatus = -1;
+};
+
+HostRun runHost(const std::vector<std::string>& args) {
+  std::string command = UCI_GAMES_BINARY;
+  for (const std::string& arg : args) command += " '" + arg + "'";
+  HostRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string fixture(const std::string& name) {
+  return (std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / name).string();
+}
+
+std::string summaryOf(const std::string& output) {
+  for (const std::string& line : splitLines(output))
+    if (line.starts_with("summary: ")) return line;
+  return "";
+}
+
+TEST(UciGames, TalvekAgainstItselfFinishesCleanGames) {
+  const HostRun run =
+      runHost({TALVEK_BINARY, TALVEK_BINARY, "--games", "2", "--tc", "1+0.05", "--max-plies", "40"});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  const std::string summary = summaryOf(run.output);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(summary, m, std::regex(R"(^summary: 2 games  A \+(\d) =(\d) -(\d)  )")))
+      << summary;
+  EXPECT_EQ(std::stoi(m[1]) + std::stoi(m[2]) + std::stoi(m[3]), 2);
+  EXPECT_TRUE(summary.ends_with(
+      "  illegal moves A 0 B 0  crashes A 0 B 0  time forfeits A 0 B 0  (tc 1000+50 ms)"))
+      << summary;
+  EXPECT_TRUE(std::regex_search(run.output, std::regex(R"(\ngame 1/2: A white, B black, opening 1: )")));
+  EXPECT_TRUE(std::regex_search(run.output, std::regex(R"(\ngame 2/2: B white, A black, opening 1: )")));
+}
+
+TEST(UciGames, EngineFaultsAreCountedAgainstTheEngine) {
+  const struct {
+    const char* fixture;
+    const char* tc;
+    std::vector<std::string> options;
+    const char* reason;
+    const char* counts;
+  } cases[] = {
+      {"opponent_illegal_move.sh", "1+0", {}, "illegal move by A",
+       "illegal moves A 2 B 0  crashes A 0 B 0  time forfeits A 0 B 0"},
+      // One legal move per process, then it dies; it is restarted for the second game.
+      {"opponent_crash.sh", "1+0", {}, "crash by A",
+       "illegal moves A 0 B 0  crashes A 2 B 0  time forfeits A 0 B 0"},
+      {"opponent_slow.sh", "0.3+0", {}, "time forfeit by A",
+       "illegal moves A 0 B 0  crashes A 0 B 0  time forfeits A 2 B 0"},
+      // Dies only when it got exactly its own option and no other setting.
+      {"opponent_option_gate.sh", "1+0", {"--option-a", "Gate=open"}, "crash by A",
+       "illegal moves A 0 B 0  crashes A 2 B 0  time forfeits A 0 B 0"},
+      {"opponent_option_gate.sh", "1+0", {"--option-b", "Gate=open"}, "illegal move by A",
+       "illegal moves A 2 B 0  crashes A 0 B 0  time forfeits A 0 B 0"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {fixture(c.fixture), TALVEK_BINARY, "--games", "2", "--tc", c.tc};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const HostRun run = runHost(args);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find(std::string("game 1/2: A white, B black, opening 1: 0-1 (") + c.reason),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(std::string("game 2/2: B white, A black, opening 1: 1-0 (") + c.reason),
+              std::string::npos)
+        << run.output;
+    const std::string summary = summaryOf(run.output);
+    EXPECT_TRUE(summary.starts_with("summary: 2 games  A +0 =0 -2  score A 0.0 %  ")) << summary;
+    EXPECT_NE(summary.find(c.counts), std::string::npos) << summary;
+  }
+}
+
+TEST(UciGames, BadArgumentsPrintTheUsage) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {TALVEK_BINARY}, {TALVEK_BINARY, TALVEK_BINARY, "--tc", "x"},
+        {TALVEK_BINARY, TALVEK_BINARY, "--option-a", "novalue"},
+        {TALVEK_BINARY, TALVEK_BINARY, TALVEK_BINARY}}) {
+    const HostRun run = runHost(args);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(run.output.starts_with("usage: uci_games ")) << run.output;
+  }
+}
+
+}  // namespace

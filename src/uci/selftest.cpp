@@ -20,6 +20,7 @@ int runSelfTests(const std::string& dataDir, std::ostream& out) {
   selftestGeometry(report);
   selftestPins(report);
   selftestDeadPositions(report);
+  report.check(adaptiveChooserRegressions(out), "adaptive chooser regressions");
   report.check(searchRegressions(out), "search boundary and move ordering regressions");
   selftestTranspositionTable(report);
   selftestSearch(report);

@@ -44,5 +44,6 @@ void selftestGeneration(SelfTestReport& report);
 void selftestRecordedGames(SelfTestReport& report);
 
 // Sub-suites print their own result lines and report whether all of them passed.
+bool adaptiveChooserRegressions(std::ostream& out);
 bool searchRegressions(std::ostream& out);
 bool evalRegressions(std::ostream& out);

@@ -1,8 +1,6 @@
 // The self-test harness: its data directory rule and the colour mirror it compares with.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 

@@ -98,7 +98,7 @@ void rate_move(SideRating& r, double score, double x) {
 }
 
 std::string shown_elo(const SideRating& r) {
-  if (r.estimate > r.cap) return ">" + std::to_string(int(r.cap));
+  if (r.estimate > r.cap) return std::string(">").append(std::to_string(int(r.cap)));
   const double rounded = std::floor((r.estimate + 50.0) / 100.0) * 100.0;
   return std::to_string(int(std::min(r.cap, rounded)));
 }

@@ -59,7 +59,11 @@ void setOptionValue(const char* name, const std::string& value) {
 }  // namespace
 
 std::string botId(int elo, std::string_view styleWord) {
-  return "v" + std::to_string(elo) + "-" + std::string(styleWord);
+  std::string id = "v";
+  id += std::to_string(elo);
+  id += '-';
+  id += styleWord;
+  return id;
 }
 
 const StyleProfile* styleOfBot(std::string_view id) {

@@ -40,7 +40,7 @@ std::string randomLine(std::mt19937& rng) {
       std::string line = "position " + std::string(rng() % 2 ? "startpos" : "fen " + pick(rng, FENS));
       if (rng() % 2) {
         line += " moves";
-        for (int i = int(rng() % 5); i > 0; --i) line += " " + pick(rng, MOVES);
+        for (int i = int(rng() % 5); i > 0; --i) line.append(" ").append(pick(rng, MOVES));
       }
       return line;
     }

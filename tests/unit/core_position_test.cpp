@@ -147,7 +147,7 @@ TEST(Diagram, LayoutFenKeyAndCheckers) {
     EXPECT_EQ(line, " +---+---+---+---+---+---+---+---+");
     std::getline(lines, line);
     EXPECT_EQ(line.size(), 36u);
-    EXPECT_EQ(line.substr(0, 4), " " + std::to_string(rank) + " |");
+    EXPECT_EQ(line.substr(0, 4), std::string(" ").append(std::to_string(rank)).append(" |"));
   }
   std::getline(lines, line);
   EXPECT_EQ(line, " +---+---+---+---+---+---+---+---+");

@@ -257,7 +257,9 @@ TEST_F(NodeAccounting, LimitsRaiseTheStopFlag) {
     EXPECT_EQ(control.stop.load(), c.trueCalls != -1);
     const int batch = threadData().node_batch;
     EXPECT_FALSE(count_node(1) && c.trueCalls != -1);
-    if (c.trueCalls != -1) EXPECT_EQ(threadData().node_batch, batch) << "stopped nodes count";
+    if (c.trueCalls != -1) {
+      EXPECT_EQ(threadData().node_batch, batch) << "stopped nodes count";
+    }
   }
 }
 

@@ -97,7 +97,8 @@ TEST_F(SelfPlay, GameLinesReplayLegallyAndMatchTheLog) {
     const Move move = findLegalMove(pos, m[3]);
     ASSERT_NE(move, NULL_MOVE) << line;
     makeMove(pos, move);
-    played += (played.empty() ? "" : " ") + m[3].str();
+    if (!played.empty()) played += ' ';
+    played += m[3].str();
     lastScore = m[4];
     ++ply;
   }

@@ -1,9 +1,15 @@
 #include "core/move.h"
 
 #include <cctype>
+#include <climits>
 
 #include "core/attacks.h"
 #include "core/movegen.h"
+
+namespace {
+// A FEN may bring clocks at the top of their range; they saturate instead of overflowing.
+inline void countUp(int32_t& counter) { counter += counter < INT32_MAX; }
+}  // namespace
 
 std::string moveToUci(Move m) {
   if (m == NULL_MOVE) return "0000";
@@ -65,7 +71,7 @@ void makeMove(Position& pos, Move m) {
       movePiece(pos, to + 1, to - 1);
     else
       movePiece(pos, to - 2, to + 1);
-    ++pos.halfmoveClock;
+    countUp(pos.halfmoveClock);
   } else if (kind == EN_PASSANT) {
     removePiece(pos, us == WHITE ? to - 8 : to + 8);
     movePiece(pos, from, to);
@@ -75,7 +81,7 @@ void makeMove(Position& pos, Move m) {
       removePiece(pos, to);
       pos.halfmoveClock = 0;
     } else {
-      ++pos.halfmoveClock;
+      countUp(pos.halfmoveClock);
     }
     if (kind == NORMAL) {
       movePiece(pos, from, to);
@@ -98,7 +104,7 @@ void makeMove(Position& pos, Move m) {
   }
   pos.key ^= castlingKey[pos.castling] ^ sideKey;
   pos.sideToMove = us ^ 1;
-  if (us == BLACK) ++pos.fullmoveNumber;
+  if (us == BLACK) countUp(pos.fullmoveNumber);
 }
 
 void makeNullMove(Position& pos) {
@@ -106,9 +112,9 @@ void makeNullMove(Position& pos) {
     pos.key ^= zobrist::epKey[fileOf(pos.epSquare)];
     pos.epSquare = SQ_NONE;
   }
-  ++pos.halfmoveClock;
+  countUp(pos.halfmoveClock);
   pos.key ^= zobrist::sideKey;
-  if (pos.sideToMove == BLACK) ++pos.fullmoveNumber;
+  if (pos.sideToMove == BLACK) countUp(pos.fullmoveNumber);
   pos.sideToMove ^= 1;
 }
 

@@ -146,3 +146,20 @@ TEST(FindLegalMove, PromotionsMustNameTheirPiece) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MakeMove, ClocksAtTheTopOfTheirRangeSaturate) {
+  Position pos;
+  std::string error;
+  ASSERT_TRUE(parseFen(pos, "4k3/8/8/8/8/8/8/4K3 b - - 99999999999 99999999999", error));
+  makeMove(pos, findLegalMove(pos, "e8d8"));
+  EXPECT_EQ(pos.halfmoveClock, INT32_MAX);
+  EXPECT_EQ(pos.fullmoveNumber, INT32_MAX);
+  makeNullMove(pos);
+  makeNullMove(pos);
+  EXPECT_EQ(pos.halfmoveClock, INT32_MAX);
+  EXPECT_EQ(pos.fullmoveNumber, INT32_MAX);
+}
+
+}  // namespace

@@ -180,7 +180,9 @@ TEST_F(MatchRun, SetUpFailuresEndWithTheirStatus) {
   EXPECT_EQ(run_match(unknown, out, fastTimeouts()), 2);
   EXPECT_EQ(out.str(), "match: unknown bot id 'v1200' (see --list-bots)\n");
 
-  // No descriptors left for the opponent's pipes: it cannot be started.
+  // No descriptors left for the opponent's pipes: it cannot be started. (Not in sanitizer
+  // builds: their runtime itself needs a pipe to check memory, and misreports without one.)
+#ifndef __SANITIZE_ADDRESS__
   std::ostringstream unstarted;
   withDescriptorsLeft(1, [&] {
     EXPECT_EQ(run_match(config(fixturePath("opponent_no_bestmove.sh"), 1), unstarted,
@@ -190,6 +192,7 @@ TEST_F(MatchRun, SetUpFailuresEndWithTheirStatus) {
   EXPECT_TRUE(unstarted.str().ends_with("match: cannot start opponent engine '" +
                                         fixturePath("opponent_no_bestmove.sh") + "'\n"))
       << unstarted.str();
+#endif
 
   const struct {
     const char* opponent;

@@ -11,15 +11,9 @@
 
 #include "adaptive/adaptive_chooser.h"
 #include "core/movegen.h"
+#include "test_position.h"
 
 namespace {
-
-Position fromFen(const char* fen) {
-  Position pos;
-  std::string error;
-  EXPECT_TRUE(parseFen(pos, fen, error)) << error;
-  return pos;
-}
 
 struct Line {
   const char* moves;  // the move first, then its principal variation

@@ -16,15 +16,9 @@
 #include "search/tt.h"
 #include "uci/options.h"
 #include "uci/output.h"
+#include "test_position.h"
 
 namespace {
-
-Position fromFen(const char* fen) {
-  Position pos;
-  std::string error;
-  EXPECT_TRUE(parseFen(pos, fen, error)) << error;
-  return pos;
-}
 
 std::vector<int> allWeights() {
   std::vector<int> values;

@@ -2,15 +2,9 @@
 
 #include "core/move.h"
 #include "core/movegen.h"
+#include "test_position.h"
 
 namespace {
-
-Position fromFen(const std::string& fen) {
-  Position pos;
-  std::string error;
-  EXPECT_TRUE(parseFen(pos, fen, error)) << fen << ": " << error;
-  return pos;
-}
 
 Position afterMoves(const std::string& fen, std::initializer_list<const char*> moves) {
   Position pos = fromFen(fen);

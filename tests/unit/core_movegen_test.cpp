@@ -5,15 +5,9 @@
 
 #include "core/move.h"
 #include "core/movegen.h"
+#include "test_position.h"
 
 namespace {
-
-Position fromFen(const std::string& fen) {
-  Position pos;
-  std::string error;
-  EXPECT_TRUE(parseFen(pos, fen, error)) << fen << ": " << error;
-  return pos;
-}
 
 std::string moveTexts(const Position& pos) {
   MoveList list;

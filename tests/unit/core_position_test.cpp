@@ -4,15 +4,9 @@
 
 #include "core/move.h"
 #include "core/position.h"
+#include "test_position.h"
 
 namespace {
-
-Position fromFen(const std::string& fen) {
-  Position pos;
-  std::string error;
-  EXPECT_TRUE(parseFen(pos, fen, error)) << fen << ": " << error;
-  return pos;
-}
 
 TEST(Fen, StartPositionRoundTrips) {
   const Position pos = fromFen(START_FEN);

@@ -11,15 +11,11 @@
 #include "core/movegen.h"
 #include "eval/eval_terms.h"
 #include "eval/weights.h"
+#include "test_position.h"
 
 namespace eval_test {
 
-inline Position fromFen(const std::string& fen) {
-  Position pos;
-  std::string error;
-  EXPECT_TRUE(parseFen(pos, fen, error)) << fen << ": " << error;
-  return pos;
-}
+using ::fromFen;
 
 // Board flipped vertically, colours swapped, side to move, castling and en passant mirrored.
 inline std::string mirrorFen(const std::string& fen) {

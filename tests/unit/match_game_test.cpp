@@ -11,15 +11,9 @@
 #include "core/movegen.h"
 #include "eval/weights.h"
 #include "match/match_game.h"
+#include "test_position.h"
 
 namespace {
-
-Position fromFen(const std::string& fen) {
-  Position pos;
-  std::string error;
-  EXPECT_TRUE(parseFen(pos, fen, error)) << fen << ": " << error;
-  return pos;
-}
 
 GameRecord playedGame(const std::vector<std::string>& moves) {
   GameRecord game = new_game();

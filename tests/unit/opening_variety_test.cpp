@@ -4,15 +4,9 @@
 
 #include "adaptive/opening_variety.h"
 #include "core/movegen.h"
+#include "test_position.h"
 
 namespace {
-
-Position fromFen(const std::string& fen) {
-  Position pos;
-  std::string error;
-  EXPECT_TRUE(parseFen(pos, fen, error));
-  return pos;
-}
 
 RootMove line(const Position& pos, const std::vector<std::string>& moves, int score) {
   RootMove root;

@@ -14,15 +14,9 @@
 #include "search/quiescence.h"
 #include "search/repetition.h"
 #include "search/tt.h"
+#include "test_position.h"
 
 namespace {
-
-Position fromFen(const std::string& fen) {
-  Position pos;
-  std::string error;
-  EXPECT_TRUE(parseFen(pos, fen, error)) << fen << ": " << error;
-  return pos;
-}
 
 void resetSearchControl() {
   SearchControl& control = searchControl();

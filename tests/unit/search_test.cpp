@@ -16,15 +16,9 @@
 #include "search/thread_count.h"
 #include "search/threads.h"
 #include "search/tt.h"
+#include "test_position.h"
 
 namespace {
-
-Position fromFen(const std::string& fen) {
-  Position pos;
-  std::string error;
-  EXPECT_TRUE(parseFen(pos, fen, error)) << fen;
-  return pos;
-}
 
 // A direct call of the tree search needs a quiet search control and a seeded key history.
 void prepareDirectSearch(const Position& pos) {

@@ -6,15 +6,9 @@
 #include "core/movegen.h"
 #include "core/see.h"
 #include "eval/weights.h"
+#include "test_position.h"
 
 namespace {
-
-Position fromFen(const std::string& fen) {
-  Position pos;
-  std::string error;
-  EXPECT_TRUE(parseFen(pos, fen, error)) << fen << ": " << error;
-  return pos;
-}
 
 Move legal(const Position& pos, const std::string& text) {
   const Move m = findLegalMove(pos, text);

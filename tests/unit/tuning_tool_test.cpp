@@ -12,15 +12,9 @@
 #include "eval/tuning.h"
 #include "eval/weights.h"
 #include "search/thread_count.h"
+#include "test_position.h"
 
 namespace {
-
-Position fromFen(const std::string& fen) {
-  Position pos;
-  std::string error;
-  EXPECT_TRUE(parseFen(pos, fen, error)) << fen;
-  return pos;
-}
 
 // Positions with clearly different evaluations, both sides to move, knights involved.
 const char* const MODEL_FENS[] = {

@@ -16,43 +16,14 @@
 #include "search/thread_count.h"
 #include "search/threads.h"
 #include "search/tt.h"
+#include "uci/selftest_search_setup.h"
 #include "test_position.h"
 
 namespace {
 
-// A direct call of the tree search needs a quiet search control and a seeded key history.
-void prepareDirectSearch(const Position& pos) {
-  SearchControl& control = searchControl();
-  control.stop = false;
-  control.node_limit = 0;
-  control.hard_limit_ms = 0;
-  control.infinite = false;
-  seed_key_history({}, pos.key);
-}
-
-SearchResult searchTo(const Position& pos, int depth, int multiPv = 1) {
-  SearchRequest request;
-  request.limits.depth = depth;
-  request.limits.multiPV = multiPv;
-  SearchResult result;
-  std::ostringstream out;
-  run_search(result, pos, request, {}, out);
-  return result;
-}
-
+// One thread, full strength, fresh tables; every switch put back afterwards.
 struct SingleThread : ::testing::Test {
-  void SetUp() override {
-    set_thread_count(1);
-    setStrengthLimits(StrengthLimits{});
-    clear_search_state();
-    tt().clear();
-  }
-  void TearDown() override {
-    threadData().exhaustive = false;
-    rootState() = RootThreadState{};
-    setStrengthLimits(StrengthLimits{});
-    set_thread_count(0);
-  }
+  SelfTestSearch quiet;
 };
 
 TEST(Reductions, TableValues) {
@@ -81,16 +52,16 @@ TEST(ZugzwangProne, FewPiecesAndPawns) {
 
 TEST_F(SingleThread, EdgeNodesOfTheTreeSearch) {
   const Position pos = fromFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-  prepareDirectSearch(pos);
+  SelfTestSearch::prepareDirect(pos);
   EXPECT_EQ(search(pos, 8, SCORE_NONE, -SCORE_NONE, MAX_PLY, false, true), evaluateScore(pos));
 
   const Position matedAtFifty = fromFen("7k/6Q1/5K2/8/8/8/8/8 b - - 100 1");
-  prepareDirectSearch(matedAtFifty);
+  SelfTestSearch::prepareDirect(matedAtFifty);
   EXPECT_EQ(search(matedAtFifty, 3, SCORE_NONE, -SCORE_NONE, 1, false, true), 1 - MATE_SCORE);
 
   for (const char* stalemate : {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 100 1"}) {
     const Position pos2 = fromFen(stalemate);
-    prepareDirectSearch(pos2);
+    SelfTestSearch::prepareDirect(pos2);
     EXPECT_EQ(search(pos2, 3, SCORE_NONE, -SCORE_NONE, 1, false, true), 0) << stalemate;
   }
 }
@@ -105,11 +76,11 @@ TEST_F(SingleThread, ExhaustiveAspirationMatchesFullWindow) {
     const Position pos = fromFen(fen);
     rootState().full_window_root = false;
     tt().clear();
-    const SearchResult windowed = searchTo(pos, 5);
+    const SearchResult windowed = SelfTestSearch::to(pos, 5);
     researches += rootState().aspiration_researches;
     rootState().full_window_root = true;
     tt().clear();
-    const SearchResult full = searchTo(pos, 5);
+    const SearchResult full = SelfTestSearch::to(pos, 5);
     EXPECT_EQ(windowed.score, full.score) << fen;
   }
   EXPECT_GT(researches, 0) << "the one-centipawn windows must have been re-searched";
@@ -119,7 +90,7 @@ TEST_F(SingleThread, MultiPvLinesAreExactScoresOfTheirMoves) {
   threadData().exhaustive = true;
   const Position pos = fromFen("7k/7p/8/8/3P4/8/6K1/8 w - - 0 1");
   const int depth = 5;
-  const SearchResult result = searchTo(pos, depth, 5);
+  const SearchResult result = SelfTestSearch::to(pos, depth, 5);
   ASSERT_EQ(result.lines.size(), 5u);
   for (size_t i = 0; i < result.lines.size(); ++i) {
     const RootMove& line = result.lines[i];
@@ -128,7 +99,7 @@ TEST_F(SingleThread, MultiPvLinesAreExactScoresOfTheirMoves) {
     }
     Position child = pos;
     makeMove(child, line.move);
-    prepareDirectSearch(pos);
+    SelfTestSearch::prepareDirect(pos);
     push_key(child.key);
     EXPECT_EQ(line.score, -search(child, depth - 1, SCORE_NONE, -SCORE_NONE, 1, false, true))
         << moveToUci(line.move);
@@ -155,16 +126,16 @@ TEST_F(SingleThread, RootRulesOfRunSearch) {
 
   // Searches age the table once each.
   const uint8_t generation = tt().generation();
-  searchTo(start, 2);
-  searchTo(start, 2);
+  SelfTestSearch::to(start, 2);
+  SelfTestSearch::to(start, 2);
   EXPECT_EQ(uint8_t(generation + 2), tt().generation());
 
   // The strength depth limit and the request's depth: the smaller wins.
   StrengthLimits shallow;
   shallow.maxDepth = 3;
   setStrengthLimits(shallow);
-  EXPECT_EQ(searchTo(start, 6).depth, 3);
-  EXPECT_EQ(searchTo(start, 2).depth, 2);
+  EXPECT_EQ(SelfTestSearch::to(start, 6).depth, 3);
+  EXPECT_EQ(SelfTestSearch::to(start, 2).depth, 2);
 }
 
 TEST_F(SingleThread, MoveNoiseAndBlundersChooseAmongRootMoves) {

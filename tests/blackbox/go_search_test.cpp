@@ -182,6 +182,33 @@ TEST(GoSearch, CommandsThatWaitEndAnInfiniteSearch) {
   }
 }
 
+TEST(GoSearch, GoStopRacesWithHelperThreadsGiveOneBestmoveEach) {
+  // Stops that land at every moment of a search, from before its threads start to after
+  // its bestmove, with helpers sharing the table.
+  EngineSession engine;
+  engine.send("setoption name Threads value 3");
+  int searches = 0;
+  for (int round = 0; round < 60; ++round) {
+    engine.send(round % 2 ? "position startpos moves e2e4 e7e5" : "position startpos");
+    engine.send(round % 3 ? "go infinite" : "go movetime " + std::to_string(round % 7));
+    ++searches;
+    if (round % 4) engine.send("stop");
+    if (round % 5 == 0) engine.send("stop");
+    if (round % 4 == 0) engine.send("ponderhit");
+  }
+  engine.send("stop");
+  int bestmoves = 0;
+  while (bestmoves < searches && !engine.readUntil("bestmove", 30000).empty()) ++bestmoves;
+  EXPECT_EQ(bestmoves, searches);
+  // Nothing more may follow.
+  engine.send("isready");
+  const auto rest = engine.readUntil("readyok", 10000);
+  ASSERT_FALSE(rest.empty());
+  for (const auto& line : rest) EXPECT_FALSE(startsWith(line, "bestmove")) << "extra bestmove";
+  engine.send("quit");
+  EXPECT_EQ(engine.finish(), 0);
+}
+
 TEST(GoSearch, ClocksAreRespected) {
   using Clock = std::chrono::steady_clock;
   const struct {

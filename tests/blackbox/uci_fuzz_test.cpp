@@ -2,6 +2,8 @@
 // might send them: the engine must keep answering and exit cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "engine_process.h"
@@ -71,11 +73,23 @@ std::string randomLine(std::mt19937& rng) {
   }
 }
 
-TEST(UciFuzz, RandomStreamsAlwaysAnswerAndExitCleanly) {
-  std::mt19937 rng(77);
-  for (int stream = 0; stream < 25; ++stream) {
+// The streams are split over shards so that CTest can run them side by side. The total can be
+// lowered for slow (sanitizer) builds with TALVEK_UCI_FUZZ_STREAMS.
+constexpr int SHARDS = 8;
+
+int streamsPerShard() {
+  const char* text = std::getenv("TALVEK_UCI_FUZZ_STREAMS");
+  const int total = text ? std::atoi(text) : 2000;
+  return std::max(1, total / SHARDS);
+}
+
+class UciFuzz : public testing::TestWithParam<int> {};
+
+TEST_P(UciFuzz, RandomStreamsAlwaysAnswerAndExitCleanly) {
+  std::mt19937 rng(77 + GetParam());
+  for (int stream = streamsPerShard(); stream > 0; --stream) {
     std::string input;
-    for (int line = 0; line < 100; ++line) {
+    for (int line = 1 + int(rng() % 40); line > 0; --line) {
       std::string text = randomLine(rng);
       for (char& c : text)
         if (c == '\n') c = ' ';  // one command per line
@@ -83,14 +97,16 @@ TEST(UciFuzz, RandomStreamsAlwaysAnswerAndExitCleanly) {
     }
     input += "stop\nisready\nquit\n";
     const ProcessResult r = runEngine({}, input, 120000);
-    EXPECT_EQ(r.exitStatus, 0) << "stream " << stream;
+    ASSERT_EQ(r.exitStatus, 0) << "input:\n" << input;
     // The stopped search may still report after "readyok"; nothing else may follow it.
     auto lines = splitLines(r.output);
     while (!lines.empty() && (startsWith(lines.back(), "bestmove") || startsWith(lines.back(), "info")))
       lines.pop_back();
-    ASSERT_FALSE(lines.empty()) << "stream " << stream;
-    EXPECT_EQ(lines.back(), "readyok") << "stream " << stream;
+    ASSERT_FALSE(lines.empty()) << "input:\n" << input;
+    ASSERT_EQ(lines.back(), "readyok") << "input:\n" << input;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, UciFuzz, testing::Range(0, SHARDS));
 
 }  // namespace

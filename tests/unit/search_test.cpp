@@ -2,6 +2,7 @@
 
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "bots/elo_profile.h"
 #include "core/movegen.h"
@@ -158,6 +159,36 @@ TEST_F(SingleThread, MoveNoiseAndBlundersChooseAmongRootMoves) {
   picks.clear();
   for (int i = 0; i < 4000; ++i) ++picks[strength_choice(moves, scores, 50, moves[0])];
   for (Move move : moves) EXPECT_NEAR(picks[move], 1000, 150);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SingleThread, HelperThreadsAgreeOnAMateAndStopOnRequest) {
+  // Helpers share the table, so their entries must not mislead the main thread.
+  const Position pos = fromFen("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
+  set_thread_count(3);
+  const SearchResult mate = SelfTestSearch::to(pos, 6);
+  EXPECT_EQ(moveToUci(mate.best_move), "f3f7");
+  EXPECT_EQ(mate.score, MATE_SCORE - 1);
+
+  // A stop from another thread ends all of them; the answer is still a legal move.
+  std::atomic<bool> stopped{false};
+  SearchRequest request;
+  request.callerStop = &stopped;
+  request.limits.infinite = true;
+  SearchResult result;
+  std::ostringstream out;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stopped = true;
+    stop_search();
+  });
+  run_search(result, fromFen(START_FEN), request, {}, out);
+  stopper.join();
+  EXPECT_TRUE(result.stopped);
+  EXPECT_NE(findLegalMove(fromFen(START_FEN), moveToUci(result.best_move)), NULL_MOVE);
 }
 
 }  // namespace

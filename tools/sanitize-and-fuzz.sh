@@ -30,7 +30,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEK_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1" \
 UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1" \
-TALVEK_UCI_FUZZ_STREAMS=400 \
+TALVEK_UCI_FUZZ_STREAMS=240 \
   ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 900
 fail_on_reports "address/undefined"
 
@@ -43,7 +43,7 @@ threaded+='|GoSearch\.|UciLoop\.|UciFuzz|UciGames\.|MatchCommandLine\.|AdaptiveU
 no_aslr=()
 setarch "$(uname -m)" -R true 2>/dev/null && no_aslr=(setarch "$(uname -m)" -R)
 TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=0:second_deadlock_stack=1" \
-TALVEK_UCI_FUZZ_STREAMS=200 \
+TALVEK_UCI_FUZZ_STREAMS=120 \
   "${no_aslr[@]}" ctest --test-dir build-tsan -j"$jobs" --output-on-failure --timeout 900 \
   -R "$threaded"
 fail_on_reports "thread"

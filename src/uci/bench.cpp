@@ -5,6 +5,7 @@
 #include "bots/elo_profile.h"
 #include "core/clock.h"
 #include "search/threads.h"
+#include "uci/engine_state.h"
 #include "uci/output.h"
 
 namespace {
@@ -38,6 +39,8 @@ uint64_t runBench(int depth) {
 }
 
 void commandBench(std::istream& words) {
+  // The bench searches use the same search state as a running "go".
+  waitForSearch();
   int depth = 10;
   if (!(words >> depth)) depth = 10;
   depth = std::max(depth, 1);

@@ -166,7 +166,7 @@ TEST(GoSearch, InfiniteAndPonderWaitForStop) {
 }
 
 TEST(GoSearch, CommandsThatWaitEndAnInfiniteSearch) {
-  for (const char* command : {"position startpos moves e2e4", "go depth 1", "see e2e4"}) {
+  for (const char* command : {"position startpos moves e2e4", "go depth 1", "see e2e4", "bench 1"}) {
     EngineSession engine;
     engine.send("position startpos");
     engine.send("go infinite");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -28,8 +29,11 @@ int readNumber(const std::string& text) {
 
 bool loadWeightsFile(const std::string& path, std::string& message) {
   message.clear();
-  std::ifstream in(path);
-  if (!in) {
+  // A directory or a device (/dev/zero would be read forever) is no weights file.
+  std::error_code ignored;
+  std::ifstream in;
+  if (std::filesystem::is_regular_file(path, ignored)) in.open(path);
+  if (!in.is_open()) {
     message = "cannot open '" + path + "'";
     return false;
   }
@@ -53,6 +57,10 @@ bool loadWeightsFile(const std::string& path, std::string& message) {
     }
     set_weight(index, readNumber(trim(line.substr(equals + 1))));
     ++applied;
+  }
+  if (in.bad()) {
+    message = "cannot read '" + path + "'";
+    return false;
   }
   if (!unknown.empty()) {
     message = "applied " + std::to_string(applied) + " weights, ignored unknown:";

@@ -27,10 +27,12 @@ const std::vector<std::string> MOVES = {"e2e4", "e7e5", "e1g1", "a7a8q", "e7e8k"
 const std::vector<std::string> OPTIONS = {
     "Hash", "Threads", "MultiPV", "Ponder", "Move Overhead", "UCI_LimitStrength", "UCI_Elo",
     "Style", "Boldness", "Bot", "Clear Hash", "ResetWeights", "Pawns.Isolated",
-    "Group.KingSafety", "Material.Queen.Mg", "NoSuchOption", "LivePerformance"};
+    "Group.KingSafety", "Material.Queen.Mg", "NoSuchOption", "LivePerformance", "Adaptive",
+    "WeightsFile", "ReloadWeights", "ShowWeights", "ListBots"};
 const std::vector<std::string> VALUES = {
     "0", "1", "-1", "64", "4096", "99999999999999999999", "-2147483649", "true", "false",
-    "Thunder", "Lightning", "v1200-thunder", "v9999-none", "", "nan", "1e9", "2 words"};
+    "Thunder", "Lightning", "v1200-thunder", "v9999-none", "", "nan", "1e9", "2 words",
+    "/dev/zero", "/tmp", "/nonexistent/weights.txt"};
 
 std::string pick(std::mt19937& rng, const std::vector<std::string>& from) {
   return from[rng() % from.size()];

@@ -77,10 +77,12 @@ TEST_F(WeightsFileTest, MissingEqualsStopsWithTheLineNumber) {
   EXPECT_EQ(weight_value("Rooks.OpenFile"), 25);
 }
 
-TEST_F(WeightsFileTest, MissingFile) {
-  std::string message;
-  EXPECT_FALSE(loadWeightsFile("/nonexistent/dir/w.txt", message));
-  EXPECT_EQ(message, "cannot open '/nonexistent/dir/w.txt'");
+TEST_F(WeightsFileTest, MissingFileDirectoryAndDeviceCannotBeOpened) {
+  for (const std::string path : {"/nonexistent/dir/w.txt", "/tmp", "/dev/zero"}) {
+    std::string message;
+    EXPECT_FALSE(loadWeightsFile(path, message)) << path;
+    EXPECT_EQ(message, "cannot open '" + path + "'");
+  }
 }
 
 TEST_F(WeightsFileTest, ListingFormat) {

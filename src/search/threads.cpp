@@ -20,7 +20,10 @@ void run_search(SearchResult& result, const Position& pos, const SearchRequest& 
                 const std::vector<uint64_t>& gameKeys, std::ostream& out) {
   result = SearchResult{};
   SearchControl& control = searchControl();
-  control.stop.store(request.callerStop && request.callerStop->load());
+  // Clear the flag first and read the caller's stop after: a stop that lands meanwhile is then
+  // either read here or stored after the clearing, never lost (an infinite search would hang).
+  control.stop.store(false);
+  if (request.callerStop && request.callerStop->load()) control.stop.store(true);
   control.nodes.store(0);
   const StrengthLimits& strength = strengthLimits();
   control.node_limit = request.limits.nodes != 0 ? request.limits.nodes : strength.nodeLimit;

@@ -209,6 +209,20 @@ TEST(GoSearch, GoStopRacesWithHelperThreadsGiveOneBestmoveEach) {
   EXPECT_EQ(engine.finish(), 0);
 }
 
+TEST(GoSearch, StopsRightAfterGoAreNeverLost) {
+  // A stop that lands while the search thread is still setting up must end the search: a
+  // lost one leaves an infinite search running for ever.
+  constexpr int SEARCHES = 5000;
+  std::string input;
+  for (int i = 0; i < SEARCHES; ++i) input += "go infinite\nstop\n";
+  const ProcessResult r = runEngine({}, input + "isready\nquit\n", 60000);
+  ASSERT_EQ(r.exitStatus, 0) << "the engine hung behind a lost stop";
+  const auto lines = splitLines(r.output);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return startsWith(l, "bestmove"); }),
+            SEARCHES);
+}
+
 TEST(GoSearch, ClocksAreRespected) {
   using Clock = std::chrono::steady_clock;
   const struct {

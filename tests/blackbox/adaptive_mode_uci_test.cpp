@@ -11,15 +11,6 @@
 
 namespace {
 
-// The value following `key` in a line, or "" when absent.
-std::string field(const std::string& line, const std::string& key) {
-  std::istringstream words(line);
-  std::string word;
-  while (words >> word)
-    if (word == key && words >> word) return word;
-  return "";
-}
-
 class AdaptiveUci : public ::testing::Test {
  protected:
   void TearDown() override {

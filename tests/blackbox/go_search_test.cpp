@@ -16,14 +16,6 @@ std::vector<std::string> words(const std::string& line) {
   return result;
 }
 
-// The value following `key` in an info line, or "" when absent.
-std::string field(const std::string& line, const std::string& key) {
-  const auto w = words(line);
-  for (size_t i = 0; i + 1 < w.size(); ++i)
-    if (w[i] == key) return w[i + 1];
-  return "";
-}
-
 std::vector<std::string> pvOf(const std::string& line) {
   const auto w = words(line);
   const auto at = std::find(w.begin(), w.end(), "pv");

@@ -14,15 +14,6 @@ const std::string GAME20 =
     "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 a4b3 d7d6 c2c3 e8g8 h2h3 "
     "c6a5 b3c2 c7c5";
 
-// The value following `key` in a line, or "" when absent.
-std::string field(const std::string& line, const std::string& key) {
-  std::istringstream words(line);
-  std::string word;
-  while (words >> word)
-    if (word == key && words >> word) return word;
-  return "";
-}
-
 class Performance : public ::testing::Test {
  protected:
   void SetUp() override { engine.send("setoption name LivePerformance value true"); }

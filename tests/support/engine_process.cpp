@@ -173,3 +173,11 @@ std::vector<std::string> splitLines(const std::string& text) {
 bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
+
+std::string field(const std::string& line, const std::string& key) {
+  std::istringstream words(line);
+  std::string word;
+  while (words >> word)
+    if (word == key && words >> word) return word;
+  return "";
+}

@@ -39,3 +39,5 @@ class EngineSession {
 
 std::vector<std::string> splitLines(const std::string& text);
 bool startsWith(const std::string& text, const std::string& prefix);
+// The word following `key` in a line, or "" when absent.
+std::string field(const std::string& line, const std::string& key);

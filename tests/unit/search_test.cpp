@@ -161,10 +161,6 @@ TEST_F(SingleThread, MoveNoiseAndBlundersChooseAmongRootMoves) {
   for (Move move : moves) EXPECT_NEAR(picks[move], 1000, 150);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(SingleThread, HelperThreadsAgreeOnAMateAndStopOnRequest) {
   // Helpers share the table, so their entries must not mislead the main thread.
   const Position pos = fromFen("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 4 4");

@@ -8,6 +8,8 @@
 constexpr int ELO_MIN = 700;
 constexpr int ELO_MAX = 2800;
 constexpr int ELO_STEP = 50;
+// The weakest internal level: below ELO_MIN the handicap is extended (see eloLevel).
+constexpr int INTERNAL_ELO_MIN = 0;
 
 struct EloLevel {
   int maxDepth;

@@ -1,0 +1,142 @@
+#include "bots/calibration_map.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "bots/elo_profile.h"
+
+namespace {
+
+constexpr std::string_view BLANKS = " \t\r\n";
+
+// The next blank-separated word from pos on; empty at the end of the text.
+std::string_view nextWord(std::string_view text, size_t& pos) {
+  const size_t start = text.find_first_not_of(BLANKS, pos);
+  if (start == std::string_view::npos) {
+    pos = text.size();
+    return {};
+  }
+  const size_t end = std::min(text.find_first_of(BLANKS, start), text.size());
+  pos = end;
+  return text.substr(start, end - start);
+}
+
+bool readWholeInteger(std::string_view word, int& value) {
+  const char* end = word.data() + word.size();
+  const auto [stop, status] = std::from_chars(word.data(), end, value);
+  return status == std::errc() && stop == end;
+}
+
+// Why the point cannot follow previous (nullptr for the first row); empty when it can.
+std::string rowProblem(const CalibrationPoint* previous, const CalibrationPoint& point) {
+  if (point.label < LABEL_ELO_MIN || point.label > LABEL_ELO_MAX)
+    return "label " + std::to_string(point.label) + " outside " + std::to_string(LABEL_ELO_MIN) +
+           ".." + std::to_string(LABEL_ELO_MAX);
+  if (point.internal < INTERNAL_ELO_MIN || point.internal > ELO_MAX)
+    return "internal level " + std::to_string(point.internal) + " outside " +
+           std::to_string(INTERNAL_ELO_MIN) + ".." + std::to_string(ELO_MAX);
+  if (previous && point.label <= previous->label)
+    return "label " + std::to_string(point.label) + " does not follow " +
+           std::to_string(previous->label) + " in increasing order";
+  if (previous && point.internal < previous->internal)
+    return "internal level " + std::to_string(point.internal) + " is below " +
+           std::to_string(previous->internal) + " of a weaker label";
+  return {};
+}
+
+// "label internal" with nothing after it; the reason when the line is not such a row.
+std::string parseRow(std::string_view line, CalibrationPoint& point) {
+  size_t pos = 0;
+  const std::string_view label = nextWord(line, pos);
+  const std::string_view internal = nextWord(line, pos);
+  if (internal.empty()) return "expected two numbers: label internal";
+  if (!readWholeInteger(label, point.label))
+    return "label '" + std::string(label) + "' is not an integer";
+  if (!readWholeInteger(internal, point.internal))
+    return "internal level '" + std::string(internal) + "' is not an integer";
+  if (const std::string_view extra = nextWord(line, pos); !extra.empty())
+    return "unexpected '" + std::string(extra) + "' after the two numbers";
+  return {};
+}
+
+std::string mapProblem(const CalibrationMap& map) {
+  if (map.points.empty()) return "no rows (expected lines: label internal)";
+  for (size_t i = 0; i < map.points.size(); ++i) {
+    const std::string problem = rowProblem(i ? &map.points[i - 1] : nullptr, map.points[i]);
+    if (!problem.empty()) return "row " + std::to_string(i + 1) + ": " + problem;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool parseCalibrationMap(std::istream& in, CalibrationMap& map, std::string& error) {
+  CalibrationMap parsed;
+  std::string line;
+  int lineNumber = 0;
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    const size_t first = line.find_first_not_of(BLANKS);
+    if (first == std::string::npos) continue;
+    if (line[first] == '#') {
+      std::string_view text = std::string_view(line).substr(first + 1);
+      if (text.starts_with(' ')) text.remove_prefix(1);
+      while (!text.empty() && BLANKS.find(text.back()) != std::string_view::npos)
+        text.remove_suffix(1);
+      if (parsed.points.empty()) parsed.header.emplace_back(text);
+      continue;
+    }
+    CalibrationPoint point;
+    std::string problem = parseRow(line, point);
+    if (problem.empty())
+      problem = rowProblem(parsed.points.empty() ? nullptr : &parsed.points.back(), point);
+    if (!problem.empty()) {
+      error = "line " + std::to_string(lineNumber) + ": " + problem;
+      return false;
+    }
+    parsed.points.push_back(point);
+  }
+  if (parsed.points.empty()) {
+    error = "line " + std::to_string(lineNumber + 1) + ": " + mapProblem(parsed);
+    return false;
+  }
+  map = std::move(parsed);
+  return true;
+}
+
+std::string calibrationMapText(const CalibrationMap& map) {
+  std::ostringstream text;
+  for (const std::string& line : map.header) text << (line.empty() ? "#" : "# " + line) << '\n';
+  for (const CalibrationPoint& point : map.points)
+    text << point.label << ' ' << point.internal << '\n';
+  return text.str();
+}
+
+bool writeCalibrationMap(const std::string& path, const CalibrationMap& map, std::string& error) {
+  if (const std::string problem = mapProblem(map); !problem.empty()) {
+    error = "calibration map not written: " + problem;
+    return false;
+  }
+  std::ofstream out(path, std::ios::trunc);
+  if (out) out << calibrationMapText(map);
+  if (!out) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+int internalEloOf(const CalibrationMap& map, int label) {
+  const std::vector<CalibrationPoint>& points = map.points;
+  if (points.empty()) return label;
+  if (label <= points.front().label) return points.front().internal;
+  if (label >= points.back().label) return points.back().internal;
+  size_t upper = 1;
+  while (points[upper].label < label) ++upper;
+  const CalibrationPoint& low = points[upper - 1];
+  const CalibrationPoint& high = points[upper];
+  const double fraction = double(label - low.label) / (high.label - low.label);
+  return int(std::lround(low.internal + fraction * (high.internal - low.internal)));
+}

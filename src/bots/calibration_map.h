@@ -1,0 +1,42 @@
+#pragma once
+// The map from the Elo label a user asks for to the internal Elo level that plays at that
+// strength, as measured against an outside ruler. Stored as data/calibration.txt:
+//
+//   # <free header lines: when, how and against what the map was measured>
+//   <label> <internal>
+//   ...
+//
+// one row per line, labels strictly increasing, internal levels never decreasing (a stronger
+// label never plays weaker) and within INTERNAL_ELO_MIN..ELO_MAX (elo_profile.h).
+
+#include <istream>
+#include <string>
+#include <vector>
+
+inline constexpr const char* CALIBRATION_FILE_NAME = "calibration.txt";
+// Labels outside this range cannot come from any measurement.
+constexpr int LABEL_ELO_MIN = 0;
+constexpr int LABEL_ELO_MAX = 4000;
+
+struct CalibrationPoint {
+  int label = 0;
+  int internal = 0;
+};
+
+struct CalibrationMap {
+  std::vector<std::string> header;  // comment lines without their leading "#" and one blank
+  std::vector<CalibrationPoint> points;
+};
+
+// Reads a whole calibration file. On failure returns false with error "line N: <reason>"
+// (N counts from 1; a file without rows reports the line after its last one).
+bool parseCalibrationMap(std::istream& in, CalibrationMap& map, std::string& error);
+// The file text: each header line as "# " + line, then one "label internal" row per point.
+std::string calibrationMapText(const CalibrationMap& map);
+// Writes calibrationMapText to path, replacing the file. False with error when it cannot be
+// written or the map breaks the rules parseCalibrationMap enforces.
+bool writeCalibrationMap(const std::string& path, const CalibrationMap& map, std::string& error);
+
+// The internal level for a label: piecewise-linear between rows, rounded to the nearest
+// integer, clamped to the first and last rows; the label itself when the map has no rows.
+int internalEloOf(const CalibrationMap& map, int label);

@@ -8,6 +8,7 @@
 #include "bots/bot_catalog.h"
 #include "bots/data_dir.h"
 #include "bots/data_files.h"
+#include "calibration/calibrate_cli.h"
 #include "core/clock.h"
 #include "core/movegen.h"
 #include "eval/tuning.h"
@@ -40,7 +41,9 @@ const char* USAGE =
     "[oppMs]\n"
     "                              play against another UCI engine and measure Elo\n"
     "  --tune [games] [depth] [passes] [outFile]\n"
-    "                              Texel tuning: self play data, then fit the weights\n";
+    "                              Texel tuning: self play data, then fit the weights\n"
+    "  --calibrate plan|job|run|fit ...\n"
+    "                              measure the bots' strength on a ruler (run it alone for help)\n";
 
 // Decimal integer the way the C library reads it: blanks, a sign, digits; no digits read 0.
 int intArgument(int argc, char** argv, int index, int fallback) {
@@ -95,6 +98,7 @@ int runToolOption(int argc, char** argv) {
                      intArgument(argc, argv, 5, 5),
                      textArgument(argc, argv, 6, "reports/selfplay.txt"), std::cout);
   if (option == "--match") return runMatchOption(argc, argv, std::cout);
+  if (option == "--calibrate") return run_calibrate_option(argc, argv, std::cout);
   if (option == "--tune") {
     TuneSettings settings;
     settings.games = intArgument(argc, argv, 2, settings.games);

@@ -1,4 +1,4 @@
-#include "hosted_engine.h"
+#include "match/hosted_engine.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,0 +1,144 @@
+#include "calibration/calibrate_cli.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "calibration/campaign.h"
+#include "calibration/fit_report.h"
+#include "calibration/game_log.h"
+#include "calibration/job_runner.h"
+
+namespace {
+
+const char* CALIBRATE_USAGE =
+    "usage: talvek --calibrate plan <campaign> [jobList]\n"
+    "         expand a campaign file into a job list (default <campaign>.jobs)\n"
+    "       talvek --calibrate job <jobList> <index> [logDir]\n"
+    "         play job <index> (0-based), appending each game to <logDir>/job-<index>.jsonl\n"
+    "         and .pgn (default logDir <jobList>.logs); recorded games are skipped\n"
+    "       talvek --calibrate run <jobList> [workers] [logDir]\n"
+    "         play every job with that many local workers (default 1); resumable\n"
+    "       talvek --calibrate fit <jobList> <log file or dir>... [--out <prefix>]\n"
+    "         fit one rating per participant, rulers fixed; writes <prefix>.txt, .json and\n"
+    "         .svg (default prefix <jobList>.fit)\n";
+
+constexpr int USAGE_ERROR = 1;
+constexpr int INPUT_ERROR = 2;
+constexpr int NOTHING_TO_FIT = 3;
+constexpr int OUTPUT_ERROR = 4;
+
+std::string self_path() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, size_t(length)) : "";
+}
+
+bool read_count(const std::string& text, int& value) {
+  const auto [rest, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return problem == std::errc() && rest == text.data() + text.size() && value >= 0;
+}
+
+bool write_text(const std::string& path, const std::string& text, std::ostream& out) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  if (file.flush()) return true;
+  out << "cannot write " << path << std::endl;
+  return false;
+}
+
+bool make_log_dir(const std::string& dir, std::ostream& out) {
+  std::error_code code;
+  std::filesystem::create_directories(dir, code);
+  if (std::filesystem::is_directory(dir, code)) return true;
+  out << "cannot create the log directory " << dir << std::endl;
+  return false;
+}
+
+int plan(const std::vector<std::string>& args, std::ostream& out) {
+  if (args.empty() || args.size() > 2) return out << CALIBRATE_USAGE, USAGE_ERROR;
+  Campaign campaign;
+  std::string error;
+  if (!load_campaign(args[0], campaign, error)) return out << error << std::endl, INPUT_ERROR;
+  if (campaign.pairings.empty()) return out << args[0] << ": no pairing" << std::endl, INPUT_ERROR;
+  const std::vector<Job> jobs = plan_jobs(campaign);
+  const std::string listPath = args.size() > 1 ? args[1] : args[0] + ".jobs";
+  if (!write_text(listPath, job_list_text(campaign, jobs), out)) return OUTPUT_ERROR;
+  int games = 0;
+  for (const Job& job : jobs) games += job.games;
+  out << "wrote " << listPath << ": " << jobs.size() << " jobs, " << games << " games" << std::endl;
+  return 0;
+}
+
+int job(const std::vector<std::string>& args, std::ostream& out) {
+  int index = 0;
+  if (args.size() < 2 || args.size() > 3) return out << CALIBRATE_USAGE, USAGE_ERROR;
+  Campaign list;
+  std::string error;
+  if (!load_campaign(args[0], list, error)) return out << error << std::endl, INPUT_ERROR;
+  if (!read_count(args[1], index) || index >= int(list.jobs.size())) {
+    out << args[0] << ": no job '" << args[1] << "' (the list has " << list.jobs.size()
+        << " jobs, numbered from 0)" << std::endl;
+    return INPUT_ERROR;
+  }
+  const std::string logDir = args.size() > 2 ? args[2] : args[0] + ".logs";
+  if (!make_log_dir(logDir, out)) return OUTPUT_ERROR;
+  return run_job(list, index, logDir, self_path(), out);
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out) {
+  int workers = 1;
+  if (args.empty() || args.size() > 3 || (args.size() > 1 && !read_count(args[1], workers)) ||
+      workers < 1)
+    return out << CALIBRATE_USAGE, USAGE_ERROR;
+  Campaign list;
+  std::string error;
+  if (!load_campaign(args[0], list, error)) return out << error << std::endl, INPUT_ERROR;
+  const std::string logDir = args.size() > 2 ? args[2] : args[0] + ".logs";
+  if (!make_log_dir(logDir, out)) return OUTPUT_ERROR;
+  return run_all_jobs(list, logDir, workers, self_path(), out);
+}
+
+int fit(const std::vector<std::string>& args, std::ostream& out) {
+  std::vector<std::string> logs;
+  std::string prefix;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--out" && i + 1 < args.size()) prefix = args[++i];
+    else if (args[i].starts_with("--")) return out << CALIBRATE_USAGE, USAGE_ERROR;
+    else logs.push_back(args[i]);
+  }
+  if (args.empty() || logs.empty()) return out << CALIBRATE_USAGE, USAGE_ERROR;
+  if (prefix.empty()) prefix = args[0] + ".fit";
+  Campaign list;
+  std::string error;
+  if (!load_campaign(args[0], list, error)) return out << error << std::endl, INPUT_ERROR;
+  const LogContents contents = read_game_logs(logs, error);
+  out << error;
+  CampaignFit result;
+  if (!fit_campaign(list, contents, result, error)) return out << error << std::endl, NOTHING_TO_FIT;
+  const std::string report = fit_text_report(result);
+  out << report;
+  if (!write_text(prefix + ".txt", report, out) || !write_text(prefix + ".json", fit_json(result), out) ||
+      !write_text(prefix + ".svg", fit_svg(result), out))
+    return OUTPUT_ERROR;
+  out << "wrote " << prefix << ".txt, .json, .svg" << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int run_calibrate_option(int argc, char** argv, std::ostream& out) {
+  const std::string command = argc > 2 && argv[2] ? argv[2] : "";
+  std::vector<std::string> args;
+  for (int i = 3; i < argc; ++i) args.push_back(argv[i] ? argv[i] : "");
+  if (command == "plan") return plan(args, out);
+  if (command == "job") return job(args, out);
+  if (command == "run") return run(args, out);
+  if (command == "fit") return fit(args, out);
+  out << CALIBRATE_USAGE;
+  return USAGE_ERROR;
+}

@@ -1,0 +1,235 @@
+#include "calibration/campaign.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream in(line.substr(0, line.find('#')));
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+bool read_int(const std::string& text, int& value, int minimum) {
+  const char* end = text.data() + text.size();
+  const auto [rest, problem] = std::from_chars(text.data(), end, value);
+  return problem == std::errc() && rest == end && value >= minimum;
+}
+
+bool read_file(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  text = all.str();
+  return true;
+}
+
+bool valid_id(const std::string& id) {
+  for (char c : id)
+    if (c == '"' || c == '\\' || c == '|' || static_cast<unsigned char>(c) < 0x21) return false;
+  return !id.empty();
+}
+
+class Reader {
+ public:
+  Reader(const std::string& fileName, Campaign& campaign, std::string& error)
+      : file_(fileName), campaign_(campaign), error_(error) {}
+
+  bool read(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      line_ = number;
+      const std::vector<std::string> words = words_of(line);
+      if (!words.empty() && !directive(words)) return false;
+    }
+    for (size_t i = 0; i < campaign_.jobs.size(); ++i)
+      if (!known(campaign_.jobs[i].pairing, jobLines_[i])) return false;
+    std::set<std::string> seen;
+    for (size_t i = 0; i < campaign_.pairings.size(); ++i) {
+      const Pairing& pairing = campaign_.pairings[i];
+      if (!known(pairing, pairingLines_[i])) return false;
+      // Game keys are the pairing and the game number: a pairing given twice would collide.
+      if (!seen.insert(pairing.a + ' ' + pairing.b + ' ' + clock_text(pairing.rules)).second)
+        return fail("pairing " + pairing.a + " " + pairing.b + " given twice");
+    }
+    return true;
+  }
+
+ private:
+  bool fail(const std::string& problem) {
+    error_ = file_ + ":" + std::to_string(line_) + ": " + problem;
+    return false;
+  }
+
+  bool directive(const std::vector<std::string>& w) {
+    const std::string& kind = w[0];
+    if (kind == "participant" || kind == "ruler") return participant(w);
+    if (kind == "opening") {
+      if (w.size() < 2) return fail("opening line without moves");
+      return opening({w.begin() + 1, w.end()});
+    }
+    if (kind == "book") return w.size() == 2 ? book(w[1]) : fail("usage: book <file>");
+    if (kind == "games-per-job") {
+      return (w.size() == 2 && read_int(w[1], campaign_.gamesPerJob, 1)) ||
+             fail("usage: games-per-job <count of at least 1>");
+    }
+    if (kind == "max-plies") {
+      return (w.size() == 2 && read_int(w[1], campaign_.maxPlies, 1)) ||
+             fail("usage: max-plies <count of at least 1>");
+    }
+    if (kind == "pairing") {
+      Pairing pairing;
+      if (w.size() != 5 || !read_int(w[3], pairing.games, 1) || !parse_clock(w[4], pairing.rules))
+        return fail("usage: pairing <id> <id> <games> <seconds+increment>");
+      pairing.a = w[1];
+      pairing.b = w[2];
+      pairingLines_.push_back(line_);
+      campaign_.pairings.push_back(pairing);
+      return true;
+    }
+    if (kind == "job") {
+      Job job;
+      if (w.size() != 6 || !parse_clock(w[3], job.pairing.rules) ||
+          !read_int(w[4], job.firstGame, 0) || !read_int(w[5], job.games, 1))
+        return fail("usage: job <id> <id> <seconds+increment> <first game> <games>");
+      job.pairing.a = w[1];
+      job.pairing.b = w[2];
+      job.pairing.games = job.firstGame + job.games;
+      jobLines_.push_back(line_);
+      campaign_.jobs.push_back(job);
+      return true;
+    }
+    return fail("unknown directive '" + kind + "'");
+  }
+
+  bool participant(const std::vector<std::string>& w) {
+    Participant p;
+    p.ruler = w[0] == "ruler";
+    if (w.size() < 4 || !read_int(w[2], p.label, -5000))
+      return fail("usage: " + w[0] + " <id> <elo> <program> [option=value]...");
+    p.id = w[1];
+    p.program = w[3];
+    if (!valid_id(p.id)) return fail("participant id '" + p.id + "' holds a forbidden character");
+    if (find_participant(campaign_, p.id)) return fail("participant '" + p.id + "' defined twice");
+    for (size_t i = 4; i < w.size(); ++i) {
+      const size_t equals = w[i].find('=');
+      if (equals == 0 || equals == std::string::npos || equals + 1 == w[i].size())
+        return fail("option '" + w[i] + "' is not name=value");
+      p.options.emplace_back(w[i].substr(0, equals), w[i].substr(equals + 1));
+    }
+    campaign_.participants.push_back(p);
+    return true;
+  }
+
+  bool book(const std::string& name) {
+    const std::filesystem::path path = std::filesystem::path(file_).parent_path() / name;
+    std::string text;
+    if (!read_file(path.string(), text)) return fail("cannot read book " + path.string());
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+      const std::vector<std::string> moves = words_of(line);
+      if (!moves.empty() && !opening(moves)) {
+        error_ += " (" + path.string() + " line " + std::to_string(number) + ")";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Checked after the whole file, so participants may follow the pairings that name them.
+  bool known(const Pairing& pairing, int line) {
+    line_ = line;
+    for (const std::string& id : {pairing.a, pairing.b})
+      if (!find_participant(campaign_, id)) return fail("unknown participant '" + id + "'");
+    if (pairing.a == pairing.b) return fail("'" + pairing.a + "' paired with itself");
+    return true;
+  }
+
+  bool opening(const std::vector<std::string>& moves) {
+    GameRecord game = new_game();
+    for (const std::string& text : moves) {
+      Move legal = NULL_MOVE;
+      if (check_move(game.pos, text, legal) != MoveCheck::Legal)
+        return fail("opening move '" + text + "' is not legal there");
+      play_move(game, legal);
+    }
+    campaign_.openings.push_back(moves);
+    return true;
+  }
+
+  std::string file_;
+  Campaign& campaign_;
+  std::string& error_;
+  int line_ = 0;
+  std::vector<int> pairingLines_, jobLines_;
+};
+
+}  // namespace
+
+bool parse_campaign(const std::string& text, const std::string& fileName, Campaign& campaign,
+                    std::string& error) {
+  campaign = Campaign{};
+  return Reader(fileName, campaign, error).read(text);
+}
+
+bool load_campaign(const std::string& path, Campaign& campaign, std::string& error) {
+  std::string text;
+  if (!read_file(path, text)) {
+    error = path + ": cannot read the file";
+    return false;
+  }
+  return parse_campaign(text, path, campaign, error);
+}
+
+std::vector<Job> plan_jobs(const Campaign& campaign) {
+  std::vector<Job> jobs;
+  for (int first = 0;; first += campaign.gamesPerJob) {
+    bool any = false;
+    for (const Pairing& pairing : campaign.pairings) {
+      if (first >= pairing.games) continue;
+      any = true;
+      jobs.push_back({pairing, first, std::min(campaign.gamesPerJob, pairing.games - first)});
+    }
+    if (!any) return jobs;
+  }
+}
+
+std::string job_list_text(const Campaign& campaign, const std::vector<Job>& jobs) {
+  std::ostringstream out;
+  out << "# calibration job list: " << jobs.size() << " jobs\n";
+  for (const Participant& p : campaign.participants) {
+    out << (p.ruler ? "ruler " : "participant ") << p.id << ' ' << p.label << ' ' << p.program;
+    for (const auto& [name, value] : p.options) out << ' ' << name << '=' << value;
+    out << '\n';
+  }
+  out << "max-plies " << campaign.maxPlies << '\n';
+  for (const std::vector<std::string>& moves : campaign.openings) {
+    out << "opening";
+    for (const std::string& move : moves) out << ' ' << move;
+    out << '\n';
+  }
+  for (const Job& job : jobs)
+    out << "job " << job.pairing.a << ' ' << job.pairing.b << ' ' << clock_text(job.pairing.rules)
+        << ' ' << job.firstGame << ' ' << job.games << '\n';
+  return out.str();
+}
+
+const Participant* find_participant(const Campaign& campaign, const std::string& id) {
+  for (const Participant& p : campaign.participants)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+int opening_of_game(const Campaign& campaign, int game) {
+  if (campaign.openings.empty()) return -1;
+  return (game / 2) % int(campaign.openings.size());
+}

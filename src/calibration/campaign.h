@@ -1,0 +1,59 @@
+#pragma once
+// A calibration campaign: who plays (bots, rulers with a fixed rating), the opening book, and
+// the pairings; and its expansion into a list of small independent jobs. Campaign files and
+// job lists share one line format, so a job list carries everything a job needs.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "match/hosted_game.h"
+
+// The program name that stands for the running executable.
+inline constexpr const char* SELF_PROGRAM = "talvek";
+
+struct Participant {
+  std::string id;     // the name in logs and the fit
+  int label = 0;      // its nominal Elo: the internal level, or a ruler's fixed rating
+  bool ruler = false;  // rated at its label, not fitted
+  std::string program;  // SELF_PROGRAM or a path
+  std::vector<std::pair<std::string, std::string>> options;  // sent as "setoption" lines
+};
+
+struct Pairing {
+  std::string a, b;
+  int games = 0;
+  HostedGameRules rules;
+};
+
+// Games firstGame .. firstGame + games - 1 of a pairing.
+struct Job {
+  Pairing pairing;
+  int firstGame = 0;
+  int games = 0;
+};
+
+struct Campaign {
+  std::vector<Participant> participants;
+  std::vector<std::vector<std::string>> openings;  // UCI moves from the start position
+  std::vector<Pairing> pairings;
+  std::vector<Job> jobs;
+  int gamesPerJob = 4;
+  int maxPlies = 300;  // adjudicated by material at this length
+};
+
+// Reads campaign or job-list text. On failure `error` is "<file>:<line>: <problem>". A "book"
+// line names a file of opening lines, relative to the campaign file's directory.
+bool parse_campaign(const std::string& text, const std::string& fileName, Campaign& campaign,
+                    std::string& error);
+bool load_campaign(const std::string& path, Campaign& campaign, std::string& error);
+
+// The jobs of every pairing, interleaved: the first job of each pairing, then the second …
+std::vector<Job> plan_jobs(const Campaign& campaign);
+// A job list: the participants, openings and limits of the campaign, then one "job" line each.
+std::string job_list_text(const Campaign& campaign, const std::vector<Job>& jobs);
+
+const Participant* find_participant(const Campaign& campaign, const std::string& id);
+// Game `game` of a pairing: the opening index, and whether the pairing's first side has White.
+int opening_of_game(const Campaign& campaign, int game);
+inline bool first_side_white(int game) { return game % 2 == 0; }

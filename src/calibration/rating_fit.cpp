@@ -1,0 +1,112 @@
+#include "calibration/rating_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace {
+
+constexpr double SCALE = 2.302585092994046 / 400;  // ln 10 / 400
+constexpr int MAX_ITERATIONS = 200;
+constexpr double MAX_STEP = 300;  // Elo per Newton step, so a far start cannot overshoot
+constexpr double Z95 = 1.959963984540054;
+
+using Matrix = std::vector<std::vector<double>>;
+
+// Inverse of a symmetric positive definite matrix by Gauss-Jordan elimination.
+Matrix inverse(Matrix a) {
+  const size_t n = a.size();
+  Matrix inv(n, std::vector<double>(n, 0));
+  for (size_t i = 0; i < n; ++i) inv[i][i] = 1;
+  for (size_t col = 0; col < n; ++col) {
+    size_t pivot = col;
+    for (size_t r = col + 1; r < n; ++r)
+      if (std::abs(a[r][col]) > std::abs(a[pivot][col])) pivot = r;
+    std::swap(a[col], a[pivot]);
+    std::swap(inv[col], inv[pivot]);
+    const double p = a[col][col];
+    for (size_t c = 0; c < n; ++c) a[col][c] /= p, inv[col][c] /= p;
+    for (size_t r = 0; r < n; ++r) {
+      if (r == col || a[r][col] == 0) continue;
+      const double f = a[r][col];
+      for (size_t c = 0; c < n; ++c) a[r][c] -= f * a[col][c], inv[r][c] -= f * inv[col][c];
+    }
+  }
+  return inv;
+}
+
+// The games between each pair, summed up: count and the first player's points.
+struct PairTotal {
+  int games = 0;
+  double points = 0;
+};
+
+}  // namespace
+
+double expected_score(double diff) { return 1 / (1 + std::exp(-SCALE * diff)); }
+
+std::vector<FitRating> fit_ratings(const std::vector<FitPlayer>& players,
+                                   const std::vector<FitGame>& games, std::string& error) {
+  const int n = int(players.size());
+  if (std::none_of(players.begin(), players.end(), [](const FitPlayer& p) { return p.fixed; })) {
+    error = "no ruler among the participants: nothing anchors the scale";
+    return {};
+  }
+  std::vector<FitRating> result(n);
+  std::map<std::pair<int, int>, PairTotal> pairs;
+  for (const FitGame& g : games) {
+    const bool ordered = g.white < g.black;
+    PairTotal& total = pairs[ordered ? std::make_pair(g.white, g.black)
+                                     : std::make_pair(g.black, g.white)];
+    ++total.games;
+    total.points += ordered ? g.whiteScore : 1 - g.whiteScore;
+    result[g.white].games += 1;
+    result[g.black].games += 1;
+    result[g.white].points += g.whiteScore;
+    result[g.black].points += 1 - g.whiteScore;
+  }
+  // Free players get consecutive unknowns; fixed ones keep their label.
+  std::vector<int> unknown(n, -1);
+  int free = 0;
+  for (int i = 0; i < n; ++i) {
+    result[i].rating = players[i].label;
+    if (!players[i].fixed) unknown[i] = free++;
+  }
+  Matrix information(free, std::vector<double>(free, 0));
+  for (int iteration = 0; iteration < MAX_ITERATIONS; ++iteration) {
+    // Gradient of the log likelihood and the Fisher information (minus its Hessian).
+    std::vector<double> gradient(free, 0);
+    information.assign(free, std::vector<double>(free, 0));
+    for (int i = 0; i < n; ++i) {
+      if (unknown[i] < 0) continue;
+      gradient[unknown[i]] -= (result[i].rating - players[i].label) / (PRIOR_WIDTH * PRIOR_WIDTH);
+      information[unknown[i]][unknown[i]] += 1 / (PRIOR_WIDTH * PRIOR_WIDTH);
+    }
+    for (const auto& [pair, total] : pairs) {
+      const auto [i, j] = pair;
+      const double p = expected_score(result[i].rating - result[j].rating);
+      const double slope = SCALE * (total.points - total.games * p);
+      const double weight = SCALE * SCALE * total.games * p * (1 - p);
+      const int u = unknown[i], v = unknown[j];
+      if (u >= 0) gradient[u] += slope, information[u][u] += weight;
+      if (v >= 0) gradient[v] -= slope, information[v][v] += weight;
+      if (u >= 0 && v >= 0) information[u][v] -= weight, information[v][u] -= weight;
+    }
+    const Matrix covariance = inverse(information);
+    double largest = 0;
+    for (int i = 0; i < n; ++i) {
+      if (unknown[i] < 0) continue;
+      double step = 0;
+      for (int k = 0; k < free; ++k) step += covariance[unknown[i]][k] * gradient[k];
+      step = std::clamp(step, -MAX_STEP, MAX_STEP);
+      result[i].rating += step;
+      largest = std::max(largest, std::abs(step));
+    }
+    if (largest < 1e-7) break;
+  }
+  const Matrix covariance = inverse(information);
+  for (int i = 0; i < n; ++i)
+    if (unknown[i] >= 0) result[i].margin = Z95 * std::sqrt(covariance[unknown[i]][unknown[i]]);
+  return result;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// One rating per participant from all games together: maximum likelihood under the logistic
+// Elo model (a draw is half a point), with the rulers fixed at their ratings.
+
+#include <string>
+#include <vector>
+
+struct FitPlayer {
+  std::string id;
+  double label = 0;     // nominal Elo; a ruler's fixed rating
+  bool fixed = false;   // a ruler
+};
+
+struct FitGame {
+  int white = 0, black = 0;  // indices into the players
+  double whiteScore = 0;     // 1, 0.5 or 0
+};
+
+struct FitRating {
+  double rating = 0;
+  double margin = 0;   // half width of the 95 % interval; 0 for a fixed player
+  int games = 0;
+  double points = 0;
+};
+
+// A weak prior of this width (Elo) around each label keeps a perfect score finite; with a few
+// dozen games its pull is a few Elo at most.
+inline constexpr double PRIOR_WIDTH = 1000;
+
+// Needs at least one fixed player; without one `error` says so and the result is empty.
+std::vector<FitRating> fit_ratings(const std::vector<FitPlayer>& players,
+                                   const std::vector<FitGame>& games, std::string& error);
+
+// Expected score of a player rated `diff` above its opponent.
+double expected_score(double diff);

@@ -1,0 +1,80 @@
+#include "match/hosted_game.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "match/match_game.h"
+
+namespace {
+
+// Ends the game against the engine to move because of its own failure, and counts it.
+GameEnd fault(HostedEngine& mover, int side, int EngineTally::*counter, const char* what) {
+  ++(mover.tally.*counter);
+  const bool crashed = counter == &EngineTally::crashes;
+  return {side == WHITE ? -1 : +1, std::string(what) + " by " + mover.label,
+          crashed ? &mover : nullptr};
+}
+
+GameEnd at_cap(const GameRecord& game, bool adjudicateAtCap) {
+  if (!adjudicateAtCap) return {0, "move cap"};
+  const GameOutcome outcome = adjudicate(material_balance(game.pos, WHITE));
+  return {outcome.result, outcome.termination};
+}
+
+}  // namespace
+
+bool parse_clock(const std::string& text, HostedGameRules& rules) {
+  const size_t plus = text.find('+');
+  char* end = nullptr;
+  const double base = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || base <= 0 || (*end != '\0' && *end != '+')) return false;
+  double increment = 0;
+  if (plus != std::string::npos) {
+    increment = std::strtod(text.c_str() + plus + 1, &end);
+    if (end == text.c_str() + plus + 1 || *end != '\0' || increment < 0) return false;
+  }
+  rules.baseMs = int64_t(base * 1000 + 0.5);
+  rules.incrementMs = int64_t(increment * 1000 + 0.5);
+  return true;
+}
+
+std::string clock_text(const HostedGameRules& rules) {
+  std::ostringstream text;
+  text << double(rules.baseMs) / 1000 << '+' << double(rules.incrementMs) / 1000;
+  return text.str();
+}
+
+GameEnd play_hosted_game(GameRecord& game, HostedEngine* const sides[2],
+                         const HostedGameRules& rules) {
+  for (HostedEngine* engine : {sides[0], sides[1]}) {
+    engine->process.send("ucinewgame");
+    engine->process.send("isready");
+    engine->process.wait_ready();
+  }
+  int64_t clockMs[2] = {rules.baseMs, rules.baseMs};
+  for (;;) {
+    switch (rule_end(game)) {
+      case RuleEnd::Checkmate: return {game.pos.sideToMove == WHITE ? -1 : +1, "checkmate"};
+      case RuleEnd::Stalemate: return {0, "stalemate"};
+      case RuleEnd::FiftyMoves: return {0, "fifty moves"};
+      case RuleEnd::Threefold: return {0, "threefold repetition"};
+      case RuleEnd::None: break;
+    }
+    if (insufficient_material(game.pos)) return {0, "insufficient material"};
+    if (int(game.moves.size()) >= rules.maxPlies) return at_cap(game, rules.adjudicateAtCap);
+
+    const int side = game.pos.sideToMove;
+    HostedEngine& mover = *sides[side];
+    const TimedReply reply =
+        request_move(mover, position_command(game), clockMs, rules.incrementMs, side);
+    if (reply.kind == Reply::Died) return fault(mover, side, &EngineTally::crashes, "crash");
+    if (reply.kind == Reply::Silent) return fault(mover, side, &EngineTally::crashes, "no bestmove");
+    clockMs[side] -= reply.usedMs;
+    if (clockMs[side] < 0) return fault(mover, side, &EngineTally::timeForfeits, "time forfeit");
+    clockMs[side] += rules.incrementMs;
+    Move legal = NULL_MOVE;
+    if (check_move(game.pos, reply.move, legal) != MoveCheck::Legal)
+      return fault(mover, side, &EngineTally::illegalMoves, "illegal move");
+    play_move(game, legal);
+  }
+}

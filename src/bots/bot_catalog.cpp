@@ -3,6 +3,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "bots/elo_label.h"
 #include "bots/elo_profile.h"
 #include "bots/styles.h"
 #include "uci/options.h"
@@ -84,6 +85,30 @@ int eloOfBot(std::string_view id, int fallback) {
   return elo >= ELO_MIN && elo <= ELO_MAX ? elo : fallback;
 }
 
+int directInternalElo(std::string_view id) {
+  const size_t dash = id.find('-');
+  if (id.empty() || id[0] != 'i' || dash == std::string_view::npos) return -1;
+  const std::string_view digits = id.substr(1, dash - 1);
+  if (digits.empty() || digits.size() > 4) return -1;
+  int elo = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    elo = elo * 10 + (c - '0');
+  }
+  return elo >= INTERNAL_ELO_MIN && elo <= ELO_MAX ? elo : -1;
+}
+
+int internalEloOfBot(std::string_view id) {
+  const int direct = directInternalElo(id);
+  return direct >= 0 ? direct : internalEloOfLabel(eloOfBot(id, ELO_MAX));
+}
+
+std::string botLevelNote(std::string_view id) {
+  const int internal = internalEloOfBot(id);
+  return directInternalElo(id) >= 0 ? " internal " + std::to_string(internal)
+                                    : internalLevelNote(internal);
+}
+
 std::string displayName(int elo, const StyleProfile& style) {
   const int nameIndex = ((elo - ELO_MIN) / 100) % BOT_NAMES_PER_STYLE;
   return std::string(botNames(style)[nameIndex]) + " " + std::to_string(elo);
@@ -141,21 +166,23 @@ void applyBot(const std::string& id) {
     out << '\n';
     return;
   }
-  const int elo = eloOfBot(id, ELO_MAX);
+  const int direct = directInternalElo(id);
+  const int elo = direct >= 0 ? direct : eloOfBot(id, ELO_MAX);
+  const int internal = internalEloOfBot(id);
   const BotProfile* entry = findInCatalog(botId(elo, style->id));
   if (!entry) entry = findInCatalog(id);
   const std::string& display = entry ? entry->displayName : id;
 
   applyStyle(style->id);
-  applyElo(elo);
+  applyElo(internal);
   refreshWeightOptions();
   setOptionValue("UCI_Elo", std::to_string(elo));
   setOptionValue("Style", std::string(style->name));
   setOptionValue("UCI_LimitStrength", "true");
 
-  const EloLevel level = eloLevel(elo);
+  const EloLevel level = eloLevel(internal);
   out << "info string bot " << id << " elo " << elo << " style " << style->id << " name \""
-      << display << "\"\n";
+      << display << "\"" << botLevelNote(id) << '\n';
   out << "info string applied: " << style->overrides.size() << " style weights, depth "
       << level.maxDepth << ", nodes " << level.nodeLimit << ", eval noise "
       << level.moveError / 2 << " cp, move noise " << level.moveNoise << " cp, blunder "

@@ -1,6 +1,7 @@
 #pragma once
 // Bots: one style at one Elo level, named by ids such as v1200-thunder. Any well-formed id can
-// be played; the catalog read from bots.txt adds display names and tags for listings.
+// be played; the catalog read from bots.txt adds display names and tags for listings. The Elo
+// of a v-id is a label, played at the internal level the calibration map gives it.
 
 #include <istream>
 #include <string>
@@ -23,6 +24,14 @@ std::string botId(int elo, std::string_view styleWord);
 const StyleProfile* styleOfBot(std::string_view id);
 // The Elo between "v" and the first "-" when it lies in 700..2800; otherwise the fallback.
 int eloOfBot(std::string_view id, int fallback);
+// The level of an id "i" + internal level + "-" + style word, which plays an internal level
+// directly, past any calibration map (for measurements); -1 for any other id.
+int directInternalElo(std::string_view id);
+// The internal level a bot plays at: its direct level, else the level its Elo label maps to.
+int internalEloOfBot(std::string_view id);
+// " internal N" for a bot whose internal level is worth showing beside its Elo: one that names
+// its level directly, or any bot while a calibration map is in force; else empty.
+std::string botLevelNote(std::string_view id);
 // One of the style's five names, chosen by the Elo's hundreds, then the Elo: "Stier 1200".
 std::string displayName(int elo, const StyleProfile& style);
 

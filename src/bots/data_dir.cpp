@@ -3,8 +3,10 @@
 #include <fstream>
 
 #include "bots/bot_catalog.h"
+#include "bots/elo_label.h"
 #include "eval/weights_file.h"
 #include "uci/options.h"
+#include "uci/output.h"
 
 namespace {
 std::string exeDirectory = ".";
@@ -37,6 +39,8 @@ void loadStartupData() {
     setCurrentWeightsFile(weightsPath);
     refreshWeightOptions();
   }
+
+  loadCalibration(uciOut());
 
   botCatalog().clear();
   const std::string botsPath = findDataFile("bots.txt");

@@ -15,5 +15,6 @@ std::string findDataFile(const std::string& name);
 const std::string& currentWeightsFile();
 void setCurrentWeightsFile(const std::string& path);
 
-// Loads weights_default.txt and the bot catalog bots.txt when found; silent when missing.
+// Loads weights_default.txt, the bot catalog bots.txt and the calibration map when found;
+// silent when missing.
 void loadStartupData();

@@ -26,6 +26,9 @@ int knowledgeEntry(const std::string& name) {
 }
 
 int knowledgePercent(const KnowledgeTerm& term, int elo, int floor) {
+  // Below the weakest level the floor itself fades toward the bottom internal level, but
+  // never to 0, which the weight registry would read as "unset" and restore to 100.
+  if (elo < ELO_MIN) return std::min(floor, std::max(1, floor * elo / ELO_MIN));
   if (elo <= term.start) return floor;
   if (elo >= term.full) return 100;
   return floor + (100 - floor) * (elo - term.start) / (term.full - term.start);
@@ -36,7 +39,10 @@ int knowledgePercent(const KnowledgeTerm& term, int elo, int floor) {
 EloLevel eloLevel(int elo) {
   const double t = (elo - ELO_MIN) / double(ELO_MAX - ELO_MIN);
   EloLevel level;
-  level.maxDepth = int(std::round(20 * std::pow(t, 0.85) + 2));
+  // Below ELO_MIN t is negative: the power of t has no real value there, so the depth falls
+  // on a straight line from 2 instead; every other formula continues unchanged (its base
+  // stays positive), which keeps each field continuous and monotone through ELO_MIN.
+  level.maxDepth = int(std::round(t >= 0 ? 20 * std::pow(t, 0.85) + 2 : 2 + 3 * t));
   level.nodeLimit = int(std::round(5000 * std::pow(4000.0, t)));
   level.moveError = int(std::round(87 * std::pow(1 - t, 1.6) + 3));
   level.blunderPct = std::round(10 * (10.7 * std::pow(1 - t, 1.3) + 0.3)) / 10;

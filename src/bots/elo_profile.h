@@ -29,6 +29,8 @@ struct StrengthLimits {
   int blunder = 0;         // whole percent
 };
 
+// The handicap of an internal level in INTERNAL_ELO_MIN..ELO_MAX; below ELO_MIN it keeps
+// growing smoothly (see the README, "Elo labels and the internal levels").
 EloLevel eloLevel(int elo);
 // 700, 750, ..., 2800.
 std::vector<int> eloLevels();
@@ -37,8 +39,8 @@ const StrengthLimits& strengthLimits();
 // Replaces the limits wholesale, for callers that save and restore them around their work.
 void setStrengthLimits(const StrengthLimits& limits);
 
-// Sets the strength limits and the knowledge percentages for an Elo the caller has already
-// clamped to ELO_MIN..ELO_MAX.
+// Sets the strength limits and the knowledge percentages for an internal level the caller has
+// already clamped to INTERNAL_ELO_MIN..ELO_MAX.
 void applyElo(int elo);
 // No handicaps, all knowledge.
 void fullStrength();

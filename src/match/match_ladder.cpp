@@ -27,7 +27,7 @@ void print_banner(std::ostream& out, const MatchConfig& config, const StyleProfi
                   int elo) {
   out << RULE << "\n Talvek match\n";
   out << "   us      : " << config.botId << "  (style '" << style.name << "', Elo profile " << elo
-      << ")\n";
+      << ")" << botLevelNote(config.botId) << '\n';
   out << "   opponent: " << config.opponentPath << '\n';
   out << "   levels  : start " << config.startElo << ", step " << config.step << ", "
       << config.gamesPerLevel << " games/level, " << config.ourMs << " ms/move";
@@ -168,7 +168,7 @@ int run_match(const MatchConfig& config, std::ostream& out, const OpponentTimeou
   }
   const int elo = eloOfBot(config.botId, ELO_MAX);
   applyStyle(style->id);
-  applyElo(elo);
+  applyElo(internalEloOfBot(config.botId));
   if (!config.weightsFile.empty()) {
     std::string message;
     if (loadWeightsFile(config.weightsFile, message))

@@ -27,7 +27,7 @@ struct Report {
 
 std::string styleLine(const std::string& label, const std::string& id, const StyleProfile& s) {
   std::ostringstream text;
-  text << label << id << "  (" << s.name << ", level " << s.level << ")";
+  text << label << id << "  (" << s.name << ", level " << s.level << ")" << botLevelNote(id);
   return text.str();
 }
 
@@ -78,7 +78,7 @@ int self_play(const std::string& a, const std::string& b, int moves, int depth,
     const bool whiteToMove = pos.sideToMove == WHITE;
     const std::string& bot = whiteToMove ? a : b;
     applyStyle((whiteToMove ? white : black)->id);
-    applyElo(eloOfBot(bot, ELO_MAX));
+    applyElo(internalEloOfBot(bot));
 
     SearchRequest request;
     request.limits.depth = depth;

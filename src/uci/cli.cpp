@@ -8,6 +8,7 @@
 #include "bots/bot_catalog.h"
 #include "bots/data_dir.h"
 #include "bots/data_files.h"
+#include "bots/elo_label.h"
 #include "calibration/calibrate_cli.h"
 #include "core/clock.h"
 #include "core/movegen.h"
@@ -69,6 +70,12 @@ void runBenchOption(int depth) {
             << " ms  nps " << counted.rate() << std::endl;
 }
 
+// Tools that play bots run before start-up loading, so they load the calibration map here.
+void loadCalibrationForTool(int argc, char** argv) {
+  if (argc >= 1 && argv[0]) setExecutableDirectory(argv[0]);
+  loadCalibration(std::cout);
+}
+
 }  // namespace
 
 int runToolOption(int argc, char** argv) {
@@ -92,6 +99,7 @@ int runToolOption(int argc, char** argv) {
     std::cout << "data dir: " << directory << "\n\n";
     return runSelfTests(directory, std::cout) == 0 ? 0 : 1;
   }
+  if (option == "--selfplay" || option == "--match") loadCalibrationForTool(argc, argv);
   if (option == "--selfplay")
     return self_play(textArgument(argc, argv, 2, "v1200-furchtsam"),
                      textArgument(argc, argv, 3, "v1200-stier"), intArgument(argc, argv, 4, 60),

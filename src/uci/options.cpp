@@ -8,6 +8,7 @@
 #include "adaptive/performance_tracker.h"
 #include "bots/bot_catalog.h"
 #include "bots/data_dir.h"
+#include "bots/elo_label.h"
 #include "bots/elo_profile.h"
 #include "bots/styles.h"
 #include "eval/weights.h"
@@ -122,21 +123,23 @@ void setElo(const std::string& value) {
       uciOut() << "info string UCI_Elo stored; set UCI_LimitStrength true to apply it\n";
     return;
   }
-  applyElo(elo);
+  const int internal = applyEloLabel(elo);
   refreshWeightOptions();
-  const EloLevel level = eloLevel(elo);
+  const EloLevel level = eloLevel(internal);
   uciOut() << "info string elo " << elo << " -> depth " << level.maxDepth << ", nodes "
            << level.nodeLimit << ", eval noise " << level.moveError / 2 << ", move noise "
-           << level.moveNoise << ", blunder " << level.blunderPct << "%\n";
+           << level.moveNoise << ", blunder " << level.blunderPct << "%"
+           << internalLevelNote(internal) << '\n';
 }
 
 void setLimitStrength(const std::string& value) {
   if (value == "true") {
     const UciOption* eloOption = findOption("UCI_Elo");
     const int elo = clampedElo(eloOption ? eloOption->value : "");
-    applyElo(elo);
+    const int internal = applyEloLabel(elo);
     refreshWeightOptions();
-    uciOut() << "info string strength limited to " << elo << " elo\n";
+    uciOut() << "info string strength limited to " << elo << " elo" << internalLevelNote(internal)
+             << '\n';
   } else {
     fullStrength();
     refreshWeightOptions();

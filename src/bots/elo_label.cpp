@@ -1,0 +1,44 @@
+#include "bots/elo_label.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "bots/data_dir.h"
+#include "bots/elo_profile.h"
+
+namespace {
+CalibrationMap calibration;
+}  // namespace
+
+void loadCalibration(std::ostream& out) {
+  calibration = {};
+  const std::string path = findDataFile(CALIBRATION_FILE_NAME);
+  if (path.empty()) return;
+  std::ifstream in(path);
+  std::string error;
+  CalibrationMap loaded;
+  if (!parseCalibrationMap(in, loaded, error)) {
+    out << "info string calibration error: " << path << ' ' << error
+        << " (Elo labels are used as internal levels)" << std::endl;
+    return;
+  }
+  calibration = std::move(loaded);
+}
+
+void setCalibration(CalibrationMap map) { calibration = std::move(map); }
+
+bool calibrationLoaded() { return !calibration.points.empty(); }
+
+int internalEloOfLabel(int label) {
+  return std::clamp(internalEloOf(calibration, label), INTERNAL_ELO_MIN, ELO_MAX);
+}
+
+int applyEloLabel(int label) {
+  const int internal = internalEloOfLabel(label);
+  applyElo(internal);
+  return internal;
+}
+
+std::string internalLevelNote(int internal) {
+  return calibrationLoaded() ? " internal " + std::to_string(internal) : std::string();
+}

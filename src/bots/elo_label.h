@@ -1,0 +1,23 @@
+#pragma once
+// Elo labels: the Elo a user asks for (UCI_Elo, bot ids, the match runner, self-play). With a
+// calibration map loaded from data/calibration.txt a label plays at the internal level the
+// map gives it; without one the label is the internal level itself.
+
+#include <ostream>
+#include <string>
+
+#include "bots/calibration_map.h"
+
+// Looks for data/calibration.txt beside the executable and loads it. A missing file is silent;
+// a broken one prints one line on out and leaves no map in force.
+void loadCalibration(std::ostream& out);
+// Puts a map in force (an empty one removes it).
+void setCalibration(CalibrationMap map);
+bool calibrationLoaded();
+
+// The internal level a label plays at, in INTERNAL_ELO_MIN..ELO_MAX.
+int internalEloOfLabel(int label);
+// Applies the strength of the internal level the label maps to and returns that level.
+int applyEloLabel(int label);
+// Text appended to lines that show a label: " internal N" while a map is in force, else empty.
+std::string internalLevelNote(int internal);

@@ -12,6 +12,7 @@
 #include "calibration/fit_report.h"
 #include "calibration/game_log.h"
 #include "calibration/job_runner.h"
+#include "calibration/label_map.h"
 
 namespace {
 
@@ -24,8 +25,11 @@ const char* CALIBRATE_USAGE =
     "       talvek --calibrate run <jobList> [workers] [logDir]\n"
     "         play every job with that many local workers (default 1); resumable\n"
     "       talvek --calibrate fit <jobList> <log file or dir>... [--out <prefix>]\n"
+    "                              [--write-calibration <file>] [--style <style>]\n"
     "         fit one rating per participant, rulers fixed; writes <prefix>.txt, .json and\n"
-    "         .svg (default prefix <jobList>.fit)\n";
+    "         .svg (default prefix <jobList>.fit); with --write-calibration also the label\n"
+    "         map (e.g. data/calibration.txt) from the measured levels of one style\n"
+    "         (default normal)\n";
 
 constexpr int USAGE_ERROR = 1;
 constexpr int INPUT_ERROR = 2;
@@ -105,9 +109,11 @@ int run(const std::vector<std::string>& args, std::ostream& out) {
 
 int fit(const std::vector<std::string>& args, std::ostream& out) {
   std::vector<std::string> logs;
-  std::string prefix;
+  std::string prefix, calibrationPath, style = "normal";
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--out" && i + 1 < args.size()) prefix = args[++i];
+    else if (args[i] == "--write-calibration" && i + 1 < args.size()) calibrationPath = args[++i];
+    else if (args[i] == "--style" && i + 1 < args.size()) style = args[++i];
     else if (args[i].starts_with("--")) return out << CALIBRATE_USAGE, USAGE_ERROR;
     else logs.push_back(args[i]);
   }
@@ -126,6 +132,12 @@ int fit(const std::vector<std::string>& args, std::ostream& out) {
       !write_text(prefix + ".svg", fit_svg(result), out))
     return OUTPUT_ERROR;
   out << "wrote " << prefix << ".txt, .json, .svg" << std::endl;
+  if (calibrationPath.empty()) return 0;
+  CalibrationMap map;
+  if (!calibration_from_fit(list, args[0], result, style, map, error))
+    return out << error << std::endl, NOTHING_TO_FIT;
+  if (!writeCalibrationMap(calibrationPath, map, error)) return out << error << std::endl, OUTPUT_ERROR;
+  out << "wrote " << calibrationPath << ": " << map.points.size() << " rows" << std::endl;
   return 0;
 }
 

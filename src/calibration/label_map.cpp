@@ -1,0 +1,102 @@
+#include "calibration/label_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <set>
+
+#include "bots/elo_profile.h"
+
+namespace {
+
+struct Pool {
+  double weight = 0, weightedRating = 0, weightedInternal = 0;
+  double rating() const { return weightedRating / weight; }
+};
+
+std::string bot_option(const Participant& p) {
+  for (const auto& [name, value] : p.options)
+    if (name == "Bot") return value;
+  return "";
+}
+
+std::string utc_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+  return text;
+}
+
+}  // namespace
+
+std::vector<CalibrationPoint> monotone_label_points(std::vector<MeasuredLevel> levels) {
+  if (levels.size() < 2) return {};
+  std::sort(levels.begin(), levels.end(),
+            [](const MeasuredLevel& x, const MeasuredLevel& y) { return x.internal < y.internal; });
+  std::vector<Pool> pools;
+  for (const MeasuredLevel& level : levels) {
+    const double weight = 1 / std::max(level.margin * level.margin, 1.0);
+    pools.push_back({weight, weight * level.rating, weight * level.internal});
+    // A stronger level measured weaker than a weaker one: neither can be trusted alone.
+    while (pools.size() > 1 && pools[pools.size() - 2].rating() >= pools.back().rating()) {
+      const Pool last = pools.back();
+      pools.pop_back();
+      pools.back().weight += last.weight;
+      pools.back().weightedRating += last.weightedRating;
+      pools.back().weightedInternal += last.weightedInternal;
+    }
+  }
+  std::vector<CalibrationPoint> points;
+  for (const Pool& pool : pools) {
+    const int label = std::clamp(int(std::lround(pool.rating())), LABEL_ELO_MIN, LABEL_ELO_MAX);
+    const int internal = std::clamp(int(std::lround(pool.weightedInternal / pool.weight)),
+                                    INTERNAL_ELO_MIN, ELO_MAX);
+    if (!points.empty() && label <= points.back().label)
+      continue;
+    points.push_back({label, internal});
+  }
+  return points;
+}
+
+std::vector<MeasuredLevel> measured_levels(const Campaign& list, const CampaignFit& fit,
+                                           const std::string& style) {
+  std::vector<MeasuredLevel> levels;
+  for (size_t i = 0; i < fit.players.size(); ++i) {
+    const Participant* p = find_participant(list, fit.players[i].id);
+    if (!p || p->ruler || fit.ratings[i].games == 0) continue;
+    const std::string bot = bot_option(*p);
+    const size_t dash = bot.find('-');
+    if (dash == std::string::npos || bot.substr(dash + 1) != style) continue;
+    levels.push_back({p->label, fit.ratings[i].rating, fit.ratings[i].margin});
+  }
+  return levels;
+}
+
+bool calibration_from_fit(const Campaign& list, const std::string& listName,
+                          const CampaignFit& fit, const std::string& style, CalibrationMap& map,
+                          std::string& error) {
+  map.points = monotone_label_points(measured_levels(list, fit, style));
+  if (map.points.size() < 2) {
+    error = "fewer than two measured " + style + " levels: no calibration map";
+    return false;
+  }
+  std::string rulers;
+  for (const Participant& p : list.participants)
+    if (p.ruler) rulers += (rulers.empty() ? "" : ", ") + p.id + "=" + std::to_string(p.label);
+  std::set<std::string> clocks;
+  for (const PairingScore& s : fit.pairings) clocks.insert(s.clock);
+  std::string clockList;
+  for (const std::string& clock : clocks) clockList += (clockList.empty() ? "" : ", ") + clock;
+  map.header = {
+      "Talvek Elo labels: label internal-level (the internal level that plays at the label)",
+      "measured " + utc_now() + " by talvek --calibrate fit from " + std::to_string(fit.games) +
+          " games of " + listName,
+      "method: maximum likelihood, logistic Elo, draws half a point, rulers fixed; " + style +
+          " style levels, made monotone",
+      "rulers (fixed ratings): " + rulers,
+      "clocks: " + clockList,
+  };
+  return true;
+}

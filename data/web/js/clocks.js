@@ -1,0 +1,38 @@
+// Both clocks. The server's times are the truth; between polls the running clock counts down
+// locally from the moment the last state arrived.
+const TICK_MS = 100;
+
+const sync = { whiteMs: 0, blackMs: 0, running: null, timed: false, receivedAt: 0 };
+
+export function syncClocks(clock, gameOver) {
+  sync.timed = clock.white_ms != null;
+  sync.whiteMs = clock.white_ms ?? 0;
+  sync.blackMs = clock.black_ms ?? 0;
+  sync.running = gameOver ? null : clock.running;
+  sync.receivedAt = performance.now();
+}
+
+export function remainingMs(colour) {
+  const base = colour === 'white' ? sync.whiteMs : sync.blackMs;
+  const elapsed = sync.running === colour ? performance.now() - sync.receivedAt : 0;
+  return Math.max(0, base - elapsed);
+}
+
+export function clockText(ms) {
+  if (ms < 10000) return `0:${(ms / 1000).toFixed(1).padStart(4, '0')}`;
+  const seconds = Math.ceil(ms / 1000);
+  return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+}
+
+// elements: { white: Element, black: Element }, looked up on each tick so a flip is followed.
+export function startClockDisplay(elementsFor) {
+  const paint = () => {
+    for (const [colour, element] of Object.entries(elementsFor())) {
+      element.textContent = sync.timed ? clockText(remainingMs(colour)) : '';
+      element.classList.toggle('running', sync.running === colour);
+      element.classList.toggle('low', sync.timed && remainingMs(colour) < 10000);
+    }
+  };
+  paint();
+  setInterval(paint, TICK_MS);
+}

@@ -3,17 +3,18 @@ import { placementEntries } from './fen.mjs';
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
+// Every read runs in one evaluation, since the page may redraw the board between two steps.
 export async function boardEntries(page) {
-  const pieces = await page.$$eval('#board [data-piece]', nodes => nodes.map(node => `${node.dataset.square}:${node.dataset.piece}`));
+  const pieces = await page.evaluate(() => [...document.querySelectorAll('#board [data-piece]')]
+    .map(node => `${node.dataset.square}:${node.dataset.piece}`));
   return pieces.sort();
 }
 
-async function squareCentre(page, square) {
-  const box = await page.$eval(`#board rect[data-square="${square}"]`, node => {
-    const rect = node.getBoundingClientRect();
+function squareCentre(page, square) {
+  return page.evaluate(name => {
+    const rect = document.querySelector(`#board rect[data-square="${name}"]`).getBoundingClientRect();
     return { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 };
-  });
-  return box;
+  }, square);
 }
 
 export async function clickSquare(page, square) {
@@ -31,7 +32,8 @@ export async function dragPiece(page, from, to) {
 }
 
 export async function hintedSquares(page) {
-  return (await page.$$eval('#board [data-hint]', nodes => nodes.map(node => node.dataset.hint))).sort();
+  const hints = await page.evaluate(() => [...document.querySelectorAll('#board [data-hint]')].map(node => node.dataset.hint));
+  return hints.sort();
 }
 
 // Waits until the board shows the server's current position; fails with the difference.
@@ -49,6 +51,11 @@ export async function expectBoardShowsServer(page, server, id, ms = 5000) {
     }
     await sleep(100);
   }
+}
+
+// One attribute of every element the selector finds, read in a single evaluation.
+export function attributes(page, selector, attribute) {
+  return page.evaluate((query, name) => [...document.querySelectorAll(query)].map(node => node.getAttribute(name)), selector, attribute);
 }
 
 export async function visible(page, selector) {

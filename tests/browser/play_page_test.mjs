@@ -7,7 +7,7 @@ import puppeteer from 'puppeteer-core';
 import { startServer } from './server.mjs';
 import { placementEntries } from './fen.mjs';
 import { replayPgn } from './pgn_replay.mjs';
-import { boardEntries, clickSquare, dragPiece, expectBoardShowsServer, hintedSquares, startFromForm, text, visible } from './page_driver.mjs';
+import { attributes, boardEntries, clickSquare, dragPiece, expectBoardShowsServer, hintedSquares, startFromForm, text, visible } from './page_driver.mjs';
 
 const MAX_PLAYER_MOVES = 40;
 const SCREENSHOT_AT_MOVE = 10;
@@ -33,11 +33,11 @@ function clockMs(shown) {
 
 // What the page shows besides the pieces must follow the server's state.
 async function expectMarksFollow(page, state) {
-  const lastMarks = (await page.$$eval('#board .last-move', nodes => nodes.map(node => node.dataset.mark))).sort();
+  const lastMarks = (await attributes(page, '#board .last-move', 'data-mark')).sort();
   const lastMove = state.last_move ? [state.last_move.slice(0, 2), state.last_move.slice(2, 4)].sort() : [];
   assert.deepEqual(lastMarks, lastMove, 'last move marks');
   assert.equal((await page.$$('#board .in-check')).length, state.check ? 1 : 0, 'check mark');
-  const sans = await page.$$eval('#moves .san[data-ply]', nodes => nodes.map(node => node.textContent));
+  const sans = await page.evaluate(() => [...document.querySelectorAll('#moves .san[data-ply]')].map(node => node.textContent));
   assert.deepEqual(sans, state.san, 'SAN move list');
   if (state.clock.white_ms != null) {
     const engineColour = state.player === 'white' ? 'black' : 'white';
@@ -48,11 +48,16 @@ async function expectMarksFollow(page, state) {
   }
 }
 
+// The player's turn (or the end) with the page showing it, so nothing on the page moves meanwhile.
+async function playerTurn(page, server, id) {
+  await server.waitFor(id, s => s.result !== null || (s.legal.length > 0 && !s.thinking), "the player's turn", 120000);
+  return expectBoardShowsServer(page, server, id);
+}
+
 // Waits for the player's turn, then plays one random legal move by clicking two squares.
 async function playOneMove(page, server, id, random) {
-  const state = await server.waitFor(id, s => s.result !== null || (s.legal.length > 0 && !s.thinking), "the player's turn", 120000);
+  const state = await playerTurn(page, server, id);
   if (state.result !== null) return state;
-  await expectBoardShowsServer(page, server, id);
   await expectMarksFollow(page, state);
   const move = state.legal[Math.floor(random() * state.legal.length)];
   const from = move.slice(0, 2);
@@ -120,7 +125,7 @@ async function measureFirstLoad(page, base, reports) {
 }
 
 async function expectFlipTurnsBoard(page) {
-  const rankOf = square => page.$eval(`#board rect[data-square="${square}"]`, node => Number(node.getAttribute('y')));
+  const rankOf = async square => Number((await attributes(page, `#board rect[data-square="${square}"]`, 'y'))[0]);
   const before = (await rankOf('a1')) > (await rankOf('a8'));
   await page.click('#flip');
   const after = (await rankOf('a1')) > (await rankOf('a8'));
@@ -138,9 +143,10 @@ async function gameCase(page, server, binary, reports) {
   assert.equal(state.opponent.id, 'v1200-normal');
   assert.equal(state.clock.name, '5+3');
   for (let played = 0; played < MAX_PLAYER_MOVES && state.result === null; played += 1) {
-    if (played === FLIPPED_MOVE) await expectFlipTurnsBoard(page);
+    const flipping = played === FLIPPED_MOVE;
+    if (flipping) await playerTurn(page, server, id).then(() => expectFlipTurnsBoard(page));
     state = await playOneMove(page, server, id, random);
-    if (played === FLIPPED_MOVE) await expectFlipTurnsBoard(page);
+    if (flipping) await playerTurn(page, server, id).then(() => expectFlipTurnsBoard(page));
     if (played === SCREENSHOT_AT_MOVE) await page.screenshot({ path: path.join(reports, 'play-page-midgame.png') });
   }
   if (state.result === null) {
@@ -189,6 +195,13 @@ async function adaptiveCase(page, server, binary, reports) {
   console.log(`estimate line: ${await text(page, '#estimate-text')} after ${expected.moves.length} plies`);
 }
 
+async function reportPageOnFailure(browser, reports) {
+  const [page] = (await browser.pages()).slice(-1);
+  if (!page) return;
+  console.log(`page status line: "${await text(page, '#status').catch(() => '?')}"`);
+  await page.screenshot({ path: path.join(reports, 'failure.png') }).catch(() => {});
+}
+
 async function main() {
   const [caseName, binary, reports] = process.argv.slice(2);
   const cases = { game: gameCase, adaptive: adaptiveCase };
@@ -210,6 +223,7 @@ async function main() {
     console.log(`${caseName}: passed`);
   } catch (error) {
     console.log(`server output:\n${server.output()}`);
+    await reportPageOnFailure(browser, reports);
     throw error;
   } finally {
     await browser.close();

@@ -3,7 +3,7 @@
 import { createGame, fetchBots, fetchGame, pgnUrl, resignGame, sendMove } from './api.js';
 import { createBoard, setBoardView } from './board.js';
 import { bannerWords } from './banner.js';
-import { startClockDisplay, syncClocks } from './clocks.js';
+import { paintClocks, startClockDisplay, syncClocks } from './clocks.js';
 import { show } from './dom.js';
 import { renderEstimate } from './estimate.js';
 import { kingSquare, parseFen } from './fen.js';
@@ -65,6 +65,7 @@ function render() {
   $('resign').disabled = over;
   $('pgn').href = pgnUrl(state.id);
   $('game').dataset.gameId = state.id;
+  paintClocks();
 }
 
 // Keeps the newest state of the current game; a slow poll answer never undoes a move.

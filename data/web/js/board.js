@@ -21,7 +21,13 @@ export function createBoard(svg, onMove) {
   return board;
 }
 
+const viewKey = view => [[...view.pieces].join(), view.flipped, view.lastMove, view.checkSquare, view.legal.join()].join('|');
+
+// Polls bring the same position again and again; redraw only when something shown changed.
 export function setBoardView(board, view) {
+  const key = viewKey(view);
+  if (key === board.viewKey) return;
+  board.viewKey = key;
   board.view = view;
   if (board.selected && targetsFrom(view, board.selected).length === 0) board.selected = null;
   drawBoard(board);

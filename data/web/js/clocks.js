@@ -24,15 +24,20 @@ export function clockText(ms) {
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }
 
-// elements: { white: Element, black: Element }, looked up on each tick so a flip is followed.
-export function startClockDisplay(elementsFor) {
-  const paint = () => {
-    for (const [colour, element] of Object.entries(elementsFor())) {
-      element.textContent = sync.timed ? clockText(remainingMs(colour)) : '';
-      element.classList.toggle('running', sync.running === colour);
-      element.classList.toggle('low', sync.timed && remainingMs(colour) < 10000);
-    }
-  };
-  paint();
-  setInterval(paint, TICK_MS);
+let elementsFor = () => ({});
+
+// Shows both clocks now; the page calls it after each state and after a flip.
+export function paintClocks() {
+  for (const [colour, element] of Object.entries(elementsFor())) {
+    element.textContent = sync.timed ? clockText(remainingMs(colour)) : '';
+    element.classList.toggle('running', sync.running === colour);
+    element.classList.toggle('low', sync.timed && remainingMs(colour) < 10000);
+  }
+}
+
+// lookup() answers { white: Element, black: Element } and is asked on each tick, so a flip is followed.
+export function startClockDisplay(lookup) {
+  elementsFor = lookup;
+  paintClocks();
+  setInterval(paintClocks, TICK_MS);
 }

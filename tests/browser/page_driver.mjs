@@ -22,6 +22,11 @@ export async function clickSquare(page, square) {
   await page.mouse.click(x, y);
 }
 
+export async function tapSquare(page, square) {
+  const { x, y } = await squareCentre(page, square);
+  await page.touchscreen.tap(x, y);
+}
+
 export async function dragPiece(page, from, to) {
   const start = await squareCentre(page, from);
   const end = await squareCentre(page, to);

@@ -7,7 +7,7 @@ import puppeteer from 'puppeteer-core';
 import { startServer } from './server.mjs';
 import { placementEntries } from './fen.mjs';
 import { replayPgn } from './pgn_replay.mjs';
-import { attributes, boardEntries, clickSquare, dragPiece, expectBoardShowsServer, hintedSquares, startFromForm, text, visible } from './page_driver.mjs';
+import { attributes, boardEntries, clickSquare, dragPiece, expectBoardShowsServer, hintedSquares, startFromForm, tapSquare, text, visible } from './page_driver.mjs';
 
 const MAX_PLAYER_MOVES = 40;
 const SCREENSHOT_AT_MOVE = 10;
@@ -54,23 +54,32 @@ async function playerTurn(page, server, id) {
   return expectBoardShowsServer(page, server, id);
 }
 
-// Waits for the player's turn, then plays one random legal move by clicking two squares.
-async function playOneMove(page, server, id, random) {
+// While the engine thinks the page says so; a quick reply may come before the indicator shows.
+async function expectThinkingShown(page, server, id) {
+  const shown = await page.waitForSelector('#thinking', { visible: true, timeout: 2000 }).then(() => true, () => false);
+  if (shown) return;
+  const state = await server.state(id);
+  assert.ok(!state.thinking || state.result !== null, 'the thinking indicator while the engine thinks');
+}
+
+// Waits for the player's turn, then plays one random legal move by clicking (or tapping) two squares.
+async function playOneMove(page, server, id, random, pressSquare = clickSquare) {
   const state = await playerTurn(page, server, id);
   if (state.result !== null) return state;
   await expectMarksFollow(page, state);
   const move = state.legal[Math.floor(random() * state.legal.length)];
   const from = move.slice(0, 2);
-  await clickSquare(page, from);
+  await pressSquare(page, from);
   const targets = [...new Set(state.legal.filter(m => m.startsWith(from)).map(m => m.slice(2, 4)))].sort();
   assert.deepEqual(await hintedSquares(page), targets, `legal-move hints from ${from}`);
-  await clickSquare(page, move.slice(2, 4));
+  await pressSquare(page, move.slice(2, 4));
   if (move.length === 5) {
     await page.waitForSelector('#promotion [data-promotion]', { visible: true });
     await page.click(`#promotion [data-promotion="${move[4]}"]`);
   }
   const after = await server.waitFor(id, s => s.moves.length > state.moves.length, `${move} to reach the server`, 10000);
   assert.equal(after.moves[state.moves.length], move, 'the move the server received');
+  await expectThinkingShown(page, server, id);
   await expectBoardShowsServer(page, server, id);
   return after;
 }
@@ -178,14 +187,28 @@ async function gameCase(page, server, binary, reports) {
   assert.equal(pgn.tags.FEN, PROMOTION_FEN, 'the PGN starts from the prepared position');
 }
 
+// A phone-sized screen: nothing wider than the screen, the whole board in view.
+async function expectFitsPhone(page) {
+  const fit = await page.evaluate(() => {
+    const board = document.getElementById('board').getBoundingClientRect();
+    return { overflow: document.documentElement.scrollWidth - window.innerWidth, boardRight: board.right,
+             boardBottom: board.bottom, width: window.innerWidth, height: window.innerHeight };
+  });
+  assert.ok(fit.overflow <= 0, `the page is ${fit.overflow} px wider than the screen`);
+  assert.ok(fit.boardRight <= fit.width && fit.boardBottom <= fit.height, `the board fits the screen: ${JSON.stringify(fit)}`);
+}
+
+// Adaptive on a phone-sized touch screen: the estimate line appears after the rated moves.
 async function adaptiveCase(page, server, binary, reports) {
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   await page.goto(server.base);
   const id = await startFromForm(page, { opponent: 'adaptive', color: 'white', clock: 'untimed' });
+  await expectFitsPhone(page);
   assert.equal(await visible(page, '#estimate-line'), true, 'Adaptive shows the estimate line from the start');
   const random = randomSource(Number(process.env.TALVEK_BROWSER_SEED ?? 16));
   let state = await server.state(id);
   for (let played = 0; played < MAX_PLAYER_MOVES && state.result === null && !state.estimate; played += 1)
-    state = await playOneMove(page, server, id, random);
+    state = await playOneMove(page, server, id, random, tapSquare);
   assert.ok(state.estimate, `an estimate after ${state.moves.length} plies`);
   const expected = await server.waitFor(id, s => !s.thinking, 'the engine reply');
   await page.waitForFunction(label => document.getElementById('estimate-text').textContent.includes(label),
@@ -193,6 +216,16 @@ async function adaptiveCase(page, server, binary, reports) {
   const points = await page.$eval('#sparkline', node => Number(node.dataset.points));
   assert.equal(points, expected.estimate.history.length, 'sparkline points');
   console.log(`estimate line: ${await text(page, '#estimate-text')} after ${expected.moves.length} plies`);
+  await page.screenshot({ path: path.join(reports, 'play-page-phone.png') });
+
+  await page.click('#resign');
+  await page.click('#resign');
+  const over = await server.waitFor(id, s => s.result !== null, 'the resignation');
+  assert.equal(over.result, '0-1');
+  await page.waitForSelector('#banner', { visible: true });
+  assert.equal(await visible(page, '#thinking'), false, 'no thinking indicator after the end');
+  const pgn = await expectPgnReplays(page, server, binary, id, reports);
+  assert.equal(pgn.tags.PlayerEstimate, over.estimate.label, "the player's final estimate in the PGN");
 }
 
 async function reportPageOnFailure(browser, reports) {

@@ -3,6 +3,7 @@ import { svgElement, show } from './dom.js';
 
 const WIDTH = 120;
 const HEIGHT = 32;
+const MARGIN = 3; // keeps the end dot inside the box
 
 export function renderEstimate(line, text, sparkline, state) {
   const wanted = state.live_estimate || state.opponent.id === 'adaptive';
@@ -25,8 +26,9 @@ function drawSparkline(svg, history) {
   }
   const low = Math.min(...history) - 50;
   const high = Math.max(...history) + 50;
-  const step = history.length > 1 ? WIDTH / (history.length - 1) : 0;
-  const points = history.map((elo, index) => [index * step, HEIGHT - (elo - low) / (high - low) * HEIGHT]);
+  const step = history.length > 1 ? (WIDTH - 2 * MARGIN) / (history.length - 1) : 0;
+  const points = history.map((elo, index) =>
+    [MARGIN + index * step, HEIGHT - MARGIN - (elo - low) / (high - low) * (HEIGHT - 2 * MARGIN)]);
   const [lastX, lastY] = points[points.length - 1];
   svg.replaceChildren(
     svgElement('polyline', { points: points.map(point => point.join(',')).join(' '), class: 'spark' }),

@@ -19,7 +19,11 @@ export function remainingMs(colour) {
 }
 
 export function clockText(ms) {
-  if (ms < 10000) return `0:${(ms / 1000).toFixed(1).padStart(4, '0')}`;
+  if (ms < 10000) {
+    // Tenths round down, so the display never claims more time than is left.
+    const tenths = Math.floor(ms / 100);
+    return `0:${String(Math.floor(tenths / 10)).padStart(2, '0')}.${tenths % 10}`;
+  }
   const seconds = Math.ceil(ms / 1000);
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }

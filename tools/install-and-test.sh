@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-packages.sh cmake g++ libgtest-dev stockfish ethereal-chess
+tools/install-packages.sh cmake g++ libgtest-dev stockfish ethereal-chess \
+  pkg-config libcpp-httplib-dev nlohmann-json3-dev
+tools/install-browser-test.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
 ctest --test-dir build -j"$(nproc)" --output-on-failure

@@ -45,6 +45,8 @@ class OpponentEngine {
 
   // True while the child's output is open (false once it died or closed its output).
   bool running() const { return running_.load(); }
+  // The child's process id; -1 when none runs.
+  int pid() const { return pid_; }
   const OpponentTimeouts& timeouts() const { return timeouts_; }
 
  private:

@@ -44,7 +44,12 @@ const char* USAGE =
     "  --tune [games] [depth] [passes] [outFile]\n"
     "                              Texel tuning: self play data, then fit the weights\n"
     "  --calibrate plan|job|run|fit ...\n"
-    "                              measure the bots' strength on a ruler (run it alone for help)\n";
+    "                              measure the bots' strength on a ruler (run it alone for help)\n"
+    "  --serve [--port N] [--host ADDR] [--max-games N] [--idle-seconds N]\n"
+    "                              serve the play page on http://127.0.0.1:8080\n"
+    "                              (port 0: any free port; other hosts than loopback\n"
+    "                              only when asked; at most 8 games, idle ones end\n"
+    "                              after 600 s)\n";
 
 // Decimal integer the way the C library reads it: blanks, a sign, digits; no digits read 0.
 int intArgument(int argc, char** argv, int index, int fallback) {

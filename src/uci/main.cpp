@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "server/serve_command.h"
 #include "uci/cli.h"
 #include "uci/startup.h"
 #include "uci/uci_loop.h"
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
   const int toolStatus = runToolOption(argc, argv);
   if (toolStatus >= 0) return toolStatus;
   startupLoading(argc, argv);
+  const int serveStatus = runServeOption(argc, argv, std::cout);
+  if (serveStatus >= 0) return serveStatus;
   if (runInfoOption(argc, argv)) return 0;
   return runUciLoop(std::cin, std::cout);
 }

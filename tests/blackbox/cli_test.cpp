@@ -24,6 +24,11 @@ const char* USAGE =
     "                              play against another UCI engine and measure Elo\n"
     "  --tune [games] [depth] [passes] [outFile]\n"
     "                              Texel tuning: self play data, then fit the weights\n"
+    "  --serve [--port N] [--host ADDR] [--max-games N] [--idle-seconds N]\n"
+    "                              serve the play page on http://127.0.0.1:8080\n"
+    "                              (port 0: any free port; other hosts than loopback\n"
+    "                              only when asked; at most 8 games, idle ones end\n"
+    "                              after 600 s)\n"
     "\n";
 
 TEST(CommandLine, HelpPrintsTheUsageAndExits) {

@@ -1,0 +1,25 @@
+// The server's JSON API. A failed request becomes an Error carrying the server's one-line message.
+async function request(method, path, body) {
+  const init = { method, headers: {} };
+  if (body !== undefined) {
+    init.headers['Content-Type'] = 'application/json';
+    init.body = JSON.stringify(body);
+  }
+  const response = await fetch(path, init);
+  const data = await response.json().catch(() => null);
+  if (!response.ok) {
+    const error = new Error(data?.error ?? `${response.status} ${response.statusText}`);
+    error.status = response.status;
+    throw error;
+  }
+  return data;
+}
+
+const gamePath = id => `/api/games/${encodeURIComponent(id)}`;
+
+export const fetchBots = () => request('GET', '/api/bots');
+export const createGame = settings => request('POST', '/api/games', settings);
+export const fetchGame = id => request('GET', gamePath(id));
+export const sendMove = (id, move) => request('POST', `${gamePath(id)}/move`, { move });
+export const resignGame = id => request('POST', `${gamePath(id)}/resign`);
+export const pgnUrl = id => `${gamePath(id)}/pgn`;

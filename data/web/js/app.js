@@ -1,0 +1,186 @@
+// Wires the page together: the setup form, the game view, and polling the server while the
+// engine thinks or a clock runs.
+import { createGame, fetchBots, fetchGame, pgnUrl, resignGame, sendMove } from './api.js';
+import { createBoard, setBoardView } from './board.js';
+import { bannerWords } from './banner.js';
+import { paintClocks, startClockDisplay, syncClocks } from './clocks.js';
+import { show } from './dom.js';
+import { renderEstimate } from './estimate.js';
+import { kingSquare, parseFen } from './fen.js';
+import { renderMoves } from './moves.js';
+import { choosePromotion } from './promotion.js';
+import { fillSetup, presetStartFen, readSetup } from './setup.js';
+
+const POLL_MS = 300;
+const RESIGN_CONFIRM_MS = 3000;
+
+const $ = id => document.getElementById(id);
+const page = {
+  game: null, // the last state the server sent
+  flipped: false, // relative to the player's own colour at the bottom
+  sending: false,
+  pollTimer: null,
+  resignArmed: null,
+};
+const board = createBoard($('board'), playerMove);
+
+function status(text) {
+  $('status').textContent = text;
+}
+
+function orientationFlipped() {
+  return (page.game?.player === 'black') !== page.flipped;
+}
+
+function rowColours() {
+  const bottom = orientationFlipped() ? 'black' : 'white';
+  return { bottom, top: bottom === 'white' ? 'black' : 'white' };
+}
+
+function render() {
+  const state = page.game;
+  const position = parseFen(state.fen);
+  const over = state.result !== null;
+  setBoardView(board, {
+    pieces: position.pieces,
+    flipped: orientationFlipped(),
+    lastMove: state.last_move,
+    checkSquare: state.check ? kingSquare(position.pieces, state.turn) : null,
+    legal: page.sending || over ? [] : state.legal,
+  });
+  const { top, bottom } = rowColours();
+  const opponentName = state.opponent.elo ? `${state.opponent.name} (${state.opponent.elo})` : state.opponent.name;
+  const nameOf = colour => (colour === state.player ? 'You' : opponentName);
+  $('top-name').textContent = nameOf(top);
+  $('bottom-name').textContent = nameOf(bottom);
+  show($('thinking'), state.thinking && !over);
+  renderEstimate($('estimate-line'), $('estimate-text'), $('sparkline'), state);
+  renderMoves($('moves'), state);
+  show($('banner'), over);
+  if (over) {
+    const words = bannerWords(state);
+    $('banner-title').textContent = words.title;
+    $('banner-detail').textContent = words.detail;
+  }
+  $('resign').disabled = over;
+  $('pgn').href = pgnUrl(state.id);
+  $('game').dataset.gameId = state.id;
+  paintClocks();
+}
+
+// Keeps the newest state of the current game; a slow poll answer never undoes a move.
+function accept(state) {
+  const current = page.game;
+  if (current && current.id === state.id && state.moves.length < current.moves.length) return;
+  page.game = state;
+  syncClocks(state.clock, state.result !== null);
+  render();
+  schedulePoll();
+}
+
+function schedulePoll() {
+  clearTimeout(page.pollTimer);
+  const state = page.game;
+  if (state.result === null && (state.thinking || state.clock.running)) page.pollTimer = setTimeout(poll, POLL_MS);
+}
+
+async function poll() {
+  const id = page.game.id;
+  try {
+    const state = await fetchGame(id);
+    if (page.game.id === id) accept(state);
+  } catch (error) {
+    status(`Lost touch with the server: ${error.message}`);
+    page.pollTimer = setTimeout(poll, POLL_MS * 3);
+  }
+}
+
+async function playerMove(from, to) {
+  const state = page.game;
+  const candidates = state.legal.filter(move => move.startsWith(from + to));
+  if (candidates.length === 0) return;
+  let move = candidates[0];
+  if (candidates.length > 1) {
+    const piece = await choosePromotion($('promotion'), state.player === 'white' ? 'w' : 'b');
+    if (!piece) return render();
+    move = from + to + piece;
+  }
+  page.sending = true;
+  render();
+  try {
+    status('');
+    const next = await sendMove(state.id, move);
+    page.sending = false;
+    accept(next);
+  } catch (error) {
+    page.sending = false;
+    status(`Move not accepted: ${error.message}`);
+    accept(await fetchGame(state.id).catch(() => state));
+  }
+}
+
+async function startGame(event) {
+  event.preventDefault();
+  $('start').disabled = true;
+  try {
+    const state = await createGame(readSetup($('setup')));
+    status('');
+    page.game = null;
+    page.flipped = false;
+    show($('setup'), false);
+    show($('game'), true);
+    accept(state);
+  } catch (error) {
+    status(`Could not start a game: ${error.message}`);
+  } finally {
+    $('start').disabled = false;
+  }
+}
+
+// Resigning takes a second click within a few seconds, so a stray tap cannot end the game.
+async function resign() {
+  const button = $('resign');
+  if (!page.resignArmed) {
+    button.textContent = 'Click again to resign';
+    page.resignArmed = setTimeout(() => { page.resignArmed = null; button.textContent = 'Resign'; }, RESIGN_CONFIRM_MS);
+    return;
+  }
+  clearTimeout(page.resignArmed);
+  page.resignArmed = null;
+  button.textContent = 'Resign';
+  try {
+    accept(await resignGame(page.game.id));
+  } catch (error) {
+    status(`Could not resign: ${error.message}`);
+  }
+}
+
+function newGame() {
+  clearTimeout(page.pollTimer);
+  show($('setup'), true);
+  $('setup').scrollIntoView({ behavior: 'smooth' });
+}
+
+function flip() {
+  page.flipped = !page.flipped;
+  render();
+}
+
+async function init() {
+  $('setup').addEventListener('submit', startGame);
+  $('resign').addEventListener('click', resign);
+  $('new-game').addEventListener('click', newGame);
+  $('flip').addEventListener('click', flip);
+  presetStartFen($('setup'), window.location.search);
+  startClockDisplay(() => {
+    const { top, bottom } = rowColours();
+    return { [top]: $('top-clock'), [bottom]: $('bottom-clock') };
+  });
+  try {
+    fillSetup($('setup'), await fetchBots());
+  } catch (error) {
+    status(`Could not load the opponents: ${error.message}`);
+  }
+}
+
+init();

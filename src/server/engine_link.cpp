@@ -1,0 +1,124 @@
+#include "server/engine_link.h"
+
+#include <chrono>
+#include <sstream>
+#include <string_view>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int SHOWN_ELO_CAP = 2800;
+constexpr std::string_view ABOVE_CAP = ">2800";
+
+OpponentTimeouts linkTimeouts(const EngineSettings& settings) {
+  OpponentTimeouts timeouts;
+  timeouts.lineMs = settings.lineMs;
+  timeouts.readyMs = settings.startMs;
+  timeouts.uciMs = settings.startMs;
+  return timeouts;
+}
+
+// The shown Elo of one side: a number, or ">2800" above the cap.
+bool readShownElo(const std::string& word, int& elo) {
+  if (word == ABOVE_CAP) {
+    elo = SHOWN_ELO_CAP + 100;
+    return true;
+  }
+  try {
+    size_t used = 0;
+    elo = std::stoi(word, &used);
+    return used == word.size();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line) {
+  std::istringstream words(line);
+  std::string info, string, performance;
+  words >> info >> string >> performance;
+  if (info != "info" || string != "string" || performance != "performance") return std::nullopt;
+  PerformanceFigures figures;
+  bool seen[2] = {false, false};
+  for (std::string key, value; words >> key >> value;) {
+    const int color = key.starts_with("white") ? 0 : key.starts_with("black") ? 1 : -1;
+    if (color < 0) continue;
+    if (key == "white" || key == "black") {
+      if (!readShownElo(value, figures.elo[color])) return std::nullopt;
+      figures.shown[color] = value;
+      seen[color] = true;
+    } else if (key.ends_with("_samples")) {
+      figures.samples[color] = std::atoi(value.c_str());
+    }
+  }
+  if (!seen[0] || !seen[1]) return std::nullopt;
+  return figures;
+}
+
+EngineLink::EngineLink(const EngineSettings& settings)
+    : settings_(settings), engine_(linkTimeouts(settings)) {}
+
+bool EngineLink::start(const EngineRole& role, std::string& error) {
+  if (!engine_.start(settings_.path)) {
+    error = "cannot start the engine process";
+    return false;
+  }
+  std::ostringstream ignored;
+  if (!engine_.uci_exchange(ignored)) {
+    error = "the engine process did not answer 'uci'";
+    return false;
+  }
+  engine_.send("setoption name Threads value 1");
+  engine_.send("setoption name Hash value 16");
+  if (role.opponent == "adaptive")
+    engine_.send("setoption name Adaptive value true");
+  else if (role.opponent != "full")
+    engine_.send("setoption name Bot value " + role.opponent);
+  if (role.liveEstimate) engine_.send("setoption name LivePerformance value true");
+  engine_.send("ucinewgame");
+  engine_.send("isready");
+  if (!engine_.wait_ready()) {
+    error = "the engine process did not answer 'isready'";
+    return false;
+  }
+  return true;
+}
+
+ThinkEnd EngineLink::think(const std::string& positionCommand, const std::string& goCommand,
+                           int64_t budgetMs, const std::atomic<bool>& cancel,
+                           std::string& move) {
+  engine_.send(positionCommand);
+  engine_.send(goCommand);
+  auto deadline = Clock::now() + std::chrono::milliseconds(budgetMs + settings_.graceMs);
+  bool stopSent = false;
+  std::string line;
+  while (true) {
+    if (cancel.load() && !stopSent) {
+      engine_.send("stop");
+      stopSent = true;
+      deadline = Clock::now() + std::chrono::milliseconds(settings_.stopMs);
+    }
+    if (engine_.read_line(line)) {
+      if (!line.starts_with("bestmove")) continue;
+      if (stopSent) return ThinkEnd::Cancelled;
+      std::istringstream words(line);
+      words >> line >> move;
+      return ThinkEnd::Move;
+    }
+    if (!engine_.running()) return ThinkEnd::Died;
+    if (Clock::now() > deadline) return stopSent ? ThinkEnd::Cancelled : ThinkEnd::Hung;
+  }
+}
+
+std::optional<PerformanceFigures> EngineLink::performance() {
+  engine_.send("performance");
+  const auto deadline = Clock::now() + std::chrono::milliseconds(settings_.stopMs);
+  std::string line;
+  while (Clock::now() < deadline && engine_.running())
+    if (engine_.read_line(line))
+      if (auto figures = parsePerformanceLine(line)) return figures;
+  return std::nullopt;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// One game's engine: a talvek child process spoken to over UCI, as a GUI would, configured
+// as the chosen opponent, asked for moves, and asked for the live performance line.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "match/opponent_engine.h"
+
+struct EngineSettings {
+  std::string path;          // the program to start
+  int lineMs = 100;          // one wait for a line, so cancels are seen quickly
+  int startMs = 10000;       // "uciok" and "readyok" at start
+  int untimedMoveMs = 1500;  // thinking time per move without a clock
+  int64_t graceMs = 15000;   // beyond the engine's own time before it counts as hung
+  int stopMs = 2000;         // wait for "bestmove" after "stop"
+};
+
+// The opponent the engine plays as: "full", "adaptive" or a bot id.
+struct EngineRole {
+  std::string opponent;
+  bool liveEstimate = false;
+};
+
+// The figures of one "info string performance" line that the page shows.
+struct PerformanceFigures {
+  int elo[2] = {0, 0};  // by colour; the cap + 100 when shown as above the cap
+  std::string shown[2];  // as printed: "1400" or ">2800"
+  int samples[2] = {0, 0};
+};
+
+// Reads "info string performance white W black B ... white_samples n black_samples n ...";
+// nullopt for any other line.
+std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line);
+
+enum class ThinkEnd { Move, Cancelled, Died, Hung };
+
+class EngineLink {
+ public:
+  explicit EngineLink(const EngineSettings& settings);
+  // Starts the child and sets it up for `role`; false with a reason when it does not answer.
+  bool start(const EngineRole& role, std::string& error);
+  // Sends the position and the go command, then waits for "bestmove" (stored in `move`).
+  // Raising `cancel` sends "stop"; `budgetMs` is how long the engine may think.
+  ThinkEnd think(const std::string& positionCommand, const std::string& goCommand,
+                 int64_t budgetMs, const std::atomic<bool>& cancel, std::string& move);
+  // Asks for the performance line; nullopt when it does not come.
+  std::optional<PerformanceFigures> performance();
+  bool running() const { return engine_.running(); }
+  int pid() const { return engine_.pid(); }
+  void stop() { engine_.stop(); }
+
+ private:
+  EngineSettings settings_;
+  OpponentEngine engine_;
+};

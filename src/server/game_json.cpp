@@ -1,0 +1,155 @@
+#include "server/game_json.h"
+
+#include "bots/bot_catalog.h"
+#include "bots/styles.h"
+
+using nlohmann::json;
+
+namespace {
+
+struct SpecialOpponent {
+  const char* id;
+  const char* name;
+};
+constexpr SpecialOpponent SPECIAL_OPPONENTS[] = {{"full", "Full strength"},
+                                                 {"adaptive", "Adaptive sparring"}};
+
+const char* colorWord(int color) { return color == WHITE ? "white" : "black"; }
+
+std::string styleName(const std::string& styleWord) {
+  const StyleProfile* style = findStyle(styleWord);
+  return style ? std::string(style->name) : styleWord;
+}
+
+json nullUnlessPositive(int value) { return value > 0 ? json(value) : json(nullptr); }
+
+json nullIfEmpty(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
+
+bool findOpponent(const std::string& id, Opponent& opponent) {
+  for (const SpecialOpponent& special : SPECIAL_OPPONENTS)
+    if (id == special.id) {
+      opponent = {special.id, special.name, 0, ""};
+      return true;
+    }
+  for (const BotProfile& bot : botCatalog())
+    if (bot.id == id) {
+      opponent = {bot.id, bot.displayName, bot.elo, styleName(bot.style)};
+      return true;
+    }
+  return false;
+}
+
+json clockJson(const GameSnapshot& shot) {
+  const TimeControl& control = shot.setup.control;
+  json clock = {{"name", control.name},
+                {"running", shot.clockRunning < 0 ? json(nullptr) : json(colorWord(shot.clockRunning))}};
+  if (control.timed()) {
+    clock["white_ms"] = shot.clockMs[WHITE];
+    clock["black_ms"] = shot.clockMs[BLACK];
+    clock["increment_ms"] = control.incrementMs;
+  } else {
+    clock["white_ms"] = clock["black_ms"] = clock["increment_ms"] = nullptr;
+  }
+  return clock;
+}
+
+// A required string field; false with the reason when it is missing or not a string.
+bool stringField(const json& request, const char* name, std::string& value, std::string& error) {
+  const auto found = request.find(name);
+  if (found == request.end() || !found->is_string()) {
+    error = std::string("field '") + name + "' must be a string";
+    return false;
+  }
+  value = found->get<std::string>();
+  return true;
+}
+
+}  // namespace
+
+json botListJson() {
+  json styles = json::array();
+  for (const StyleProfile& style : STYLE_PROFILES)
+    styles.push_back({{"name", style.name}, {"description", style.desc}});
+  json bots = json::array();
+  for (const BotProfile& bot : botCatalog())
+    bots.push_back({{"id", bot.id}, {"elo", bot.elo}, {"style", styleName(bot.style)},
+                    {"name", bot.displayName}});
+  json special = json::array();
+  for (const SpecialOpponent& opponent : SPECIAL_OPPONENTS)
+    special.push_back({{"id", opponent.id}, {"name", opponent.name}});
+  return {{"styles", styles}, {"bots", bots}, {"special", special}};
+}
+
+json stateJson(const GameSnapshot& shot) {
+  const Opponent& opponent = shot.setup.opponent;
+  json estimate = nullptr;
+  if (shot.estimate)
+    estimate = {{"elo", shot.estimate->elo},
+                {"label", shot.estimate->label},
+                {"samples", shot.estimate->samples},
+                {"history", shot.estimate->history}};
+  json end = nullptr;
+  if (shot.end.reason != EndReason::None)
+    end = {{"reason", endReasonName(shot.end.reason)}, {"message", shot.end.message}};
+  return {{"id", shot.id},
+          {"fen", shot.fen},
+          {"start_fen", shot.startFen},
+          {"player", colorWord(shot.setup.playerColor)},
+          {"turn", colorWord(shot.turn)},
+          {"opponent",
+           {{"id", opponent.id},
+            {"name", opponent.name},
+            {"elo", nullUnlessPositive(opponent.elo)},
+            {"style", nullIfEmpty(opponent.style)}}},
+          {"clock", clockJson(shot)},
+          {"moves", shot.moves},
+          {"san", shot.san},
+          {"last_move", shot.moves.empty() ? json(nullptr) : json(shot.moves.back())},
+          {"check", shot.check},
+          {"legal", shot.legal},
+          {"thinking", shot.thinking},
+          {"live_estimate", shot.setup.liveEstimate},
+          {"estimate", estimate},
+          {"result", nullIfEmpty(shot.end.result)},
+          {"end", end}};
+}
+
+bool readGameRequest(const json& request, bool randomColor, GameSetup& setup,
+                     std::string& error) {
+  if (!request.is_object()) {
+    error = "the request must be a JSON object";
+    return false;
+  }
+  std::string opponent, color, clock;
+  if (!stringField(request, "opponent", opponent, error) ||
+      !stringField(request, "color", color, error) || !stringField(request, "clock", clock, error))
+    return false;
+  if (!findOpponent(opponent, setup.opponent)) {
+    error = "unknown opponent '" + opponent.substr(0, 40) + "'";
+    return false;
+  }
+  if (color == "white" || color == "black")
+    setup.playerColor = color == "white" ? WHITE : BLACK;
+  else if (color == "random")
+    setup.playerColor = randomColor ? WHITE : BLACK;
+  else {
+    error = "color must be white, black or random";
+    return false;
+  }
+  const auto control = findTimeControl(clock);
+  if (!control) {
+    error = "clock must be untimed, 3+2, 5+3, 10+5 or 15+10";
+    return false;
+  }
+  setup.control = *control;
+  const auto estimate = request.find("estimate");
+  if (estimate != request.end() && !estimate->is_boolean()) {
+    error = "estimate must be true or false";
+    return false;
+  }
+  setup.liveEstimate = opponent == "adaptive" || (estimate != request.end() && estimate->get<bool>());
+  const auto fen = request.find("fen");
+  if (fen != request.end() && !fen->is_null() && !stringField(request, "fen", setup.startFen, error))
+    return false;
+  return true;
+}

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what the real-browser test needs: Debian's chromium, node and npm when missing, and
+# the pinned puppeteer-core from tests/browser/package-lock.json.
+# Usage: tools/install-browser-test.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install-packages.sh chromium
+# Node may come from outside Debian; only fall back to Debian's packages when it is missing.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  tools/install-packages.sh nodejs npm
+fi
+(cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)

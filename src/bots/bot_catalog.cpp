@@ -98,6 +98,11 @@ int directInternalElo(std::string_view id) {
   return elo >= INTERNAL_ELO_MIN && elo <= ELO_MAX ? elo : -1;
 }
 
+int shownEloOfBot(std::string_view id) {
+  const int direct = directInternalElo(id);
+  return direct >= 0 ? direct : eloOfBot(id, ELO_MAX);
+}
+
 int internalEloOfBot(std::string_view id) {
   const int direct = directInternalElo(id);
   return direct >= 0 ? direct : internalEloOfLabel(eloOfBot(id, ELO_MAX));
@@ -166,8 +171,7 @@ void applyBot(const std::string& id) {
     out << '\n';
     return;
   }
-  const int direct = directInternalElo(id);
-  const int elo = direct >= 0 ? direct : eloOfBot(id, ELO_MAX);
+  const int elo = shownEloOfBot(id);
   const int internal = internalEloOfBot(id);
   const BotProfile* entry = findInCatalog(botId(elo, style->id));
   if (!entry) entry = findInCatalog(id);

@@ -27,6 +27,8 @@ int eloOfBot(std::string_view id, int fallback);
 // The level of an id "i" + internal level + "-" + style word, which plays an internal level
 // directly, past any calibration map (for measurements); -1 for any other id.
 int directInternalElo(std::string_view id);
+// The Elo a bot shows: the level of an internal id, else the id's label (2800 without one).
+int shownEloOfBot(std::string_view id);
 // The internal level a bot plays at: its direct level, else the level its Elo label maps to.
 int internalEloOfBot(std::string_view id);
 // " internal N" for a bot whose internal level is worth showing beside its Elo: one that names

@@ -23,7 +23,9 @@ std::string_view nextWord(std::string_view text, size_t& pos) {
   return text.substr(start, end - start);
 }
 
+// A whole word of decimal digits with an optional sign, within int range.
 bool readWholeInteger(std::string_view word, int& value) {
+  if (word.size() > 1 && word[0] == '+' && word[1] != '-') word.remove_prefix(1);
   const char* end = word.data() + word.size();
   const auto [stop, status] = std::from_chars(word.data(), end, value);
   return status == std::errc() && stop == end;

@@ -43,6 +43,10 @@ bool fit_campaign(const Campaign& list, const LogContents& logs, CampaignFit& fi
     score.pointsA += g.white == g.a ? g.whiteScore : 1 - g.whiteScore;
   }
   fit.games = int(games.size());
+  if (games.empty()) {
+    error = "no games in the logs: nothing to fit";
+    return false;
+  }
   fit.ratings = fit_ratings(fit.players, games, error);
   return !fit.ratings.empty();
 }

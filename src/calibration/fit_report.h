@@ -24,7 +24,7 @@ struct CampaignFit {
   int unreadableLines = 0;
 };
 
-// False with `error` when nothing can be fitted (no ruler).
+// False with `error` when nothing can be fitted (no games, or no ruler).
 bool fit_campaign(const Campaign& list, const LogContents& logs, CampaignFit& fit,
                   std::string& error);
 

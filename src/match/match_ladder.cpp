@@ -166,7 +166,7 @@ int run_match(const MatchConfig& config, std::ostream& out, const OpponentTimeou
     out << "match: unknown bot id '" << config.botId << "' (see --list-bots)" << std::endl;
     return 2;
   }
-  const int elo = eloOfBot(config.botId, ELO_MAX);
+  const int elo = shownEloOfBot(config.botId);
   applyStyle(style->id);
   applyElo(internalEloOfBot(config.botId));
   if (!config.weightsFile.empty()) {

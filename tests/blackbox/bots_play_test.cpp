@@ -64,6 +64,7 @@ TEST(BotsPlay, EloLevelBoundsDepthAndNodes) {
   } cases[] = {
       {"v700-fortress", 2, 5000},
       {"v1200-stier", 8, 36025},
+      {"i0-thunder", 1, 315},  // an internal level below the weakest label
   };
   for (const auto& c : cases) {
     // Asked for far more than the level allows.

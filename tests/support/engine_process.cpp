@@ -20,8 +20,8 @@ long long nowMs() {
 }
 
 // Forks the engine with pipes on stdin/stdout; stderr is left alone.
-int spawn(const std::vector<std::string>& args, const std::string& workingDir, int& toChild,
-          int& fromChild) {
+int spawn(const std::string& program, const std::vector<std::string>& args,
+          const std::string& workingDir, int& toChild, int& fromChild) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
   const int pid = fork();
@@ -35,7 +35,7 @@ int spawn(const std::vector<std::string>& args, const std::string& workingDir, i
     close(out[1]);
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(127);
     std::vector<char*> argv;
-    std::string binary = TALVEK_BINARY;
+    std::string binary = program;
     argv.push_back(binary.data());
     std::vector<std::string> copies = args;
     for (auto& a : copies) argv.push_back(a.data());
@@ -70,8 +70,13 @@ int waitExit(int pid, long long deadline) {
 
 ProcessResult runEngine(const std::vector<std::string>& args, const std::string& input,
                         int timeoutMs, const std::string& workingDir) {
+  return runEngineAt(TALVEK_BINARY, args, input, timeoutMs, workingDir);
+}
+
+ProcessResult runEngineAt(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& input, int timeoutMs, const std::string& workingDir) {
   int toChild, fromChild;
-  const int pid = spawn(args, workingDir, toChild, fromChild);
+  const int pid = spawn(program, args, workingDir, toChild, fromChild);
   const long long deadline = nowMs() + timeoutMs;
   ProcessResult result;
   size_t written = 0;
@@ -106,7 +111,7 @@ ProcessResult runEngine(const std::vector<std::string>& args, const std::string&
 }
 
 EngineSession::EngineSession(const std::vector<std::string>& args) {
-  pid_ = spawn(args, "", toChild_, fromChild_);
+  pid_ = spawn(TALVEK_BINARY, args, "", toChild_, fromChild_);
 }
 
 EngineSession::~EngineSession() {

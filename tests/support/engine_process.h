@@ -14,6 +14,12 @@ struct ProcessResult {
 ProcessResult runEngine(const std::vector<std::string>& args, const std::string& input,
                         int timeoutMs = 60000, const std::string& workingDir = "");
 
+// The same for an engine started by another path, such as a link installed beside its own
+// data directory.
+ProcessResult runEngineAt(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& input, int timeoutMs = 60000,
+                          const std::string& workingDir = "");
+
 // An interactive session: send lines and wait for expected output.
 class EngineSession {
  public:

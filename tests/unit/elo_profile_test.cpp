@@ -94,6 +94,63 @@ TEST_F(EloProfileTest, ApplyEloSetsTheSearchLimits) {
   }
 }
 
+TEST_F(EloProfileTest, BelowTheWeakestLevelTheHandicapKeepsGrowing) {
+  const LevelCase cases[] = {
+      {0, 1, 315, 141, 15.9, 116, 49},
+      {349, 1, 1250, 114, 13.4, 304, 40},
+      {350, 2, 1255, 114, 13.4, 305, 40},
+  };
+  for (const LevelCase& c : cases) {
+    SCOPED_TRACE(c.elo);
+    const EloLevel level = eloLevel(c.elo);
+    EXPECT_EQ(level.maxDepth, c.maxDepth);
+    EXPECT_EQ(level.nodeLimit, c.nodeLimit);
+    EXPECT_EQ(level.moveError, c.moveError);
+    EXPECT_DOUBLE_EQ(level.blunderPct, c.blunderPct);
+    EXPECT_EQ(level.npsTarget, c.npsTarget);
+    EXPECT_EQ(level.moveNoise, c.moveNoise);
+  }
+
+  // Monotone in every field and without a jump where the extension meets the profile at 700.
+  for (int elo = INTERNAL_ELO_MIN + 1; elo <= ELO_MIN + ELO_STEP; ++elo) {
+    SCOPED_TRACE(elo);
+    const EloLevel weaker = eloLevel(elo - 1), stronger = eloLevel(elo);
+    EXPECT_GE(stronger.maxDepth, weaker.maxDepth);
+    EXPECT_LE(stronger.maxDepth - weaker.maxDepth, 1);
+    EXPECT_GE(stronger.nodeLimit, weaker.nodeLimit);
+    EXPECT_LE(stronger.nodeLimit - weaker.nodeLimit, 1 + weaker.nodeLimit / 200);
+    EXPECT_LE(stronger.moveError, weaker.moveError);
+    EXPECT_GE(stronger.moveError, weaker.moveError - 1);
+    EXPECT_LE(stronger.blunderPct, weaker.blunderPct);
+    EXPECT_GE(stronger.blunderPct, weaker.blunderPct - 0.1 - 1e-9);
+    EXPECT_LE(stronger.moveNoise, weaker.moveNoise);
+    EXPECT_GE(stronger.moveNoise, weaker.moveNoise - 1);
+    EXPECT_GE(weaker.maxDepth, 1);
+  }
+}
+
+TEST_F(EloProfileTest, BelowTheWeakestLevelKnowledgeFadesFromTheFloor) {
+  const struct {
+    int floor, elo, percent;
+  } cases[] = {
+      {25, 0, 1},    {25, 27, 1},   {25, 28, 1},   {25, 56, 2},  {25, 350, 12},
+      {25, 699, 24}, {25, 700, 25}, {40, 350, 20}, {0, 350, 0},  {0, 700, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "floor " << c.floor << " elo " << c.elo);
+    set_weight("Elo.KnowledgeFloor", c.floor);
+    applyElo(c.elo);
+    for (int g = 0; g < GROUP_WEIGHT_COUNT; ++g) EXPECT_EQ(knowledge(GroupWeight(g)), c.percent) << g;
+  }
+  set_weight("Elo.KnowledgeFloor", 25);
+  int previous = 0;
+  for (int elo = INTERNAL_ELO_MIN; elo <= ELO_MIN; ++elo) {
+    applyElo(elo);
+    ASSERT_GE(knowledge(GW_MATERIAL), previous) << elo;
+    previous = knowledge(GW_MATERIAL);
+  }
+}
+
 TEST_F(EloProfileTest, ElosBetweenLevelsAreUsedUnrounded) {
   applyElo(1234);
   EXPECT_EQ(strengthLimits().maxDepth, eloLevel(1234).maxDepth);

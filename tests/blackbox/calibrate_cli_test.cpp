@@ -1,0 +1,245 @@
+// "talvek --calibrate": a tiny campaign played by local workers, stopped and resumed; an
+// engine that is missing or dies; malformed job lists; merged logs fitted.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "engine_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Low levels, a short clock and a short game: a game takes well under a second.
+const char* TINY_CAMPAIGN =
+    "participant low 700 talvek Bot=v700-normal Threads=1 Hash=1\n"
+    "participant mid 1000 talvek Bot=v1000-normal Threads=1 Hash=1\n"
+    "ruler anchor 1200 talvek Bot=v1200-normal Threads=1 Hash=1\n"
+    "opening e2e4 e7e5\nopening d2d4 d7d5\n"
+    "games-per-job 2\nmax-plies 14\n"
+    "pairing low mid 4 2+0.02\npairing mid anchor 4 2+0.02\npairing low anchor 4 2+0.02\n";
+
+std::string fixture(const std::string& name) {
+  // Absolute: the jobs run in their own working directory.
+  return fs::absolute(fs::path(__FILE__).parent_path().parent_path() / "fixtures" / name).string();
+}
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// A fresh directory per test, removed afterwards.
+struct Workspace {
+  fs::path dir;
+  explicit Workspace(const std::string& name)
+      : dir(fs::temp_directory_path() / ("talvek-calibrate-" + name + "-" + std::to_string(getpid()))) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~Workspace() { fs::remove_all(dir); }
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  }
+  ProcessResult calibrate(const std::vector<std::string>& args, int timeoutMs = 60000) const {
+    std::vector<std::string> all = {"--calibrate"};
+    all.insert(all.end(), args.begin(), args.end());
+    return runEngine(all, "", timeoutMs, dir.string());
+  }
+};
+
+// The game keys (pairing sides, clock, number) of every complete line in the logs, and the
+// number of lines that are not games.
+struct LogCensus {
+  std::multiset<std::string> keys;
+  int otherLines = 0;
+};
+
+LogCensus census(const fs::path& logDir) {
+  LogCensus result;
+  const std::regex game(R"re(^\{"white":"\w+","black":"\w+","a":"(\w+)","b":"(\w+)","clock":"([^"]+)","game":(\d+),.*"result":"(1-0|0-1|1/2-1/2)".*\}$)re");
+  for (const auto& entry : fs::directory_iterator(logDir)) {
+    if (entry.path().extension() != ".jsonl") continue;
+    for (const std::string& line : splitLines(readAll(entry.path()))) {
+      std::smatch m;
+      if (std::regex_match(line, m, game))
+        result.keys.insert(m[1].str() + " " + m[2].str() + " " + m[3].str() + " " + m[4].str());
+      else if (!line.empty())
+        ++result.otherLines;
+    }
+  }
+  return result;
+}
+
+std::multiset<std::string> expectedKeys() {
+  std::multiset<std::string> keys;
+  for (const char* pairing : {"low mid", "mid anchor", "low anchor"})
+    for (int game = 0; game < 4; ++game)
+      keys.insert(std::string(pairing) + " 2+0.02 " + std::to_string(game));
+  return keys;
+}
+
+TEST(CalibrateCli, LocalWorkersPlayEveryGameOnceAndTheFitMergesLogs) {
+  Workspace ws("local");
+  ws.write("tiny.campaign", TINY_CAMPAIGN);
+  const ProcessResult planned = ws.calibrate({"plan", "tiny.campaign", "tiny.jobs"});
+  ASSERT_EQ(planned.exitStatus, 0) << planned.output;
+  EXPECT_EQ(planned.output, "wrote tiny.jobs: 6 jobs, 12 games\n");
+
+  const ProcessResult run = ws.calibrate({"run", "tiny.jobs", "2", "logs"}, 110000);
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_NE(run.output.find("campaign: 6 jobs, 12 games, 0 already recorded, 2 workers\n"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(run.output, std::regex(R"(progress: 12/12 games, elapsed \d+:\d\d:\d\d)")));
+  EXPECT_NE(run.output.find("done: 12/12 games recorded\n"), std::string::npos) << run.output;
+  const LogCensus logs = census(ws.dir / "logs");
+  EXPECT_EQ(logs.keys, expectedKeys());
+  EXPECT_EQ(logs.otherLines, 0);
+  EXPECT_TRUE(fs::exists(ws.dir / "logs" / "job-00005.pgn"));
+
+  // The logs concatenated into one file fit exactly as the directory does.
+  std::string all;
+  for (int job = 0; job < 6; ++job) all += readAll(ws.dir / "logs" / ("job-0000" + std::to_string(job) + ".jsonl"));
+  ws.write("all.jsonl", all);
+  const ProcessResult fromDir = ws.calibrate({"fit", "tiny.jobs", "logs", "--out", "dir"});
+  const ProcessResult fromFile = ws.calibrate({"fit", "tiny.jobs", "all.jsonl", "--out", "file"});
+  ASSERT_EQ(fromDir.exitStatus, 0) << fromDir.output;
+  ASSERT_EQ(fromFile.exitStatus, 0) << fromFile.output;
+  EXPECT_TRUE(fromDir.output.starts_with("Calibration fit: 12 games, 3 participants")) << fromDir.output;
+  EXPECT_EQ(readAll(ws.dir / "dir.txt"), readAll(ws.dir / "file.txt"));
+  EXPECT_EQ(readAll(ws.dir / "dir.json"), readAll(ws.dir / "file.json"));
+  EXPECT_TRUE(std::regex_search(fromDir.output, std::regex(R"(\nanchor +1200 +8 .* ruler \(fixed\))")));
+  // Each pairing's line shows its four games.
+  const std::regex fourGames(R"( 2\+0\.02 +4   )");
+  EXPECT_EQ(std::distance(std::sregex_iterator(fromDir.output.begin(), fromDir.output.end(), fourGames),
+                          std::sregex_iterator()),
+            3);
+  EXPECT_NE(readAll(ws.dir / "dir.svg").find("<title>mid: "), std::string::npos);
+  EXPECT_NE(readAll(ws.dir / "dir.json").find("\"games\": 12,"), std::string::npos);
+}
+
+pid_t startRun(const Workspace& ws, const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(ws.dir.c_str()) != 0) _exit(127);
+    freopen("/dev/null", "w", stdout);
+    std::vector<char*> argv = {const_cast<char*>(TALVEK_BINARY), const_cast<char*>("--calibrate")};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(TALVEK_BINARY, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+TEST(CalibrateCli, AKilledRunResumesWithoutReplayingOrLosingGames) {
+  Workspace ws("resume");
+  std::string longer = TINY_CAMPAIGN;
+  longer.replace(longer.find("max-plies 14"), 12, "max-plies 40");
+  ws.write("tiny.campaign", longer);
+  ASSERT_EQ(ws.calibrate({"plan", "tiny.campaign", "tiny.jobs"}).exitStatus, 0);
+  const pid_t run = startRun(ws, {"run", "tiny.jobs", "1", "logs"});
+  // Kill the run once it has recorded a game, as Ctrl-C or a lost node would.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline &&
+         (!fs::exists(ws.dir / "logs") || census(ws.dir / "logs").keys.size() < 2))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(run, SIGKILL);
+  waitpid(run, nullptr, 0);
+  const LogCensus before = census(ws.dir / "logs");
+  ASSERT_GE(before.keys.size(), 2u);
+  ASSERT_LT(before.keys.size(), 12u);
+  const std::string firstLog = readAll(ws.dir / "logs" / "job-00000.jsonl");
+  // A write torn by the kill: half a line at the end of a log.
+  { std::ofstream(ws.dir / "logs" / "job-00000.jsonl", std::ios::app) << "{\"white\":\"low\",\"bla"; }
+
+  const ProcessResult resumed = ws.calibrate({"run", "tiny.jobs", "2", "logs"}, 110000);
+  ASSERT_EQ(resumed.exitStatus, 0) << resumed.output;
+  EXPECT_NE(resumed.output.find(", " + std::to_string(before.keys.size()) + " already recorded"),
+            std::string::npos) << resumed.output;
+  const LogCensus after = census(ws.dir / "logs");
+  EXPECT_EQ(after.keys, expectedKeys());
+  EXPECT_EQ(after.otherLines, 1);  // the torn piece, on a line of its own and never counted
+  EXPECT_TRUE(readAll(ws.dir / "logs" / "job-00000.jsonl").starts_with(firstLog));
+  const ProcessResult fit = ws.calibrate({"fit", "tiny.jobs", "logs"});
+  EXPECT_NE(fit.output.find("Calibration fit: 12 games"), std::string::npos) << fit.output;
+  EXPECT_NE(fit.output.find("ignored: 1 unreadable log lines"), std::string::npos) << fit.output;
+}
+
+TEST(CalibrateCli, AMissingOrDyingEngineFailsTheJobAndKeepsRecordedGames) {
+  Workspace ws("engines");
+  ws.write("list",
+           "participant bot 700 talvek Bot=v700-normal Hash=1\n"
+           "ruler gone 1000 /no/such/engine\n"
+           "ruler crasher 1000 " + fixture("opponent_crash.sh") + "\n"
+           "opening e2e4 e7e5\nmax-plies 20\n"
+           "job gone bot 2+0.02 0 2\njob crasher bot 2+0.02 0 2\n");
+  const ProcessResult missing = ws.calibrate({"job", "list", "0", "logs"});
+  EXPECT_EQ(missing.exitStatus, 3);
+  EXPECT_EQ(missing.output, "job 0: cannot run gone: /no/such/engine is not an executable file\n");
+  EXPECT_FALSE(fs::exists(ws.dir / "logs" / "job-00000.jsonl"));
+
+  // Game 0 was recorded by an earlier attempt; the crasher dies during game 1.
+  const std::string recorded =
+      "{\"white\":\"crasher\",\"black\":\"bot\",\"a\":\"crasher\",\"b\":\"bot\",\"clock\":\"2+0.02\","
+      "\"game\":0,\"opening\":0,\"result\":\"0-1\",\"reason\":\"checkmate\",\"plies\":4,"
+      "\"moves\":\"e2e4 e7e5 h2h3 h7h6\"}\n";
+  ws.write("logs/job-00001.jsonl", recorded);
+  const ProcessResult died = ws.calibrate({"job", "list", "1", "logs"});
+  EXPECT_EQ(died.exitStatus, 4);
+  EXPECT_NE(died.output.find("job 1: game 1 aborted, crasher died or stopped answering (crash by "
+                             "crasher); the game is not recorded\n"),
+            std::string::npos)
+      << died.output;
+  EXPECT_EQ(readAll(ws.dir / "logs" / "job-00001.jsonl"), recorded);
+}
+
+TEST(CalibrateCli, BadInputGetsOneLineWithFileAndLine) {
+  Workspace ws("input");
+  ws.write("broken.campaign", "participant a 1000 talvek\n\npairing a b 4 60+0.6\n");
+  ws.write("list", "participant a 1000 talvek\nruler b 1000 talvek\njob a b 1+0 0 2\n");
+  ws.write("noruler", "participant a 1000 talvek\nparticipant b 1000 talvek\njob a b 1+0 0 2\n");
+  ws.write("game.jsonl",
+           "{\"white\":\"a\",\"black\":\"b\",\"a\":\"a\",\"b\":\"b\",\"clock\":\"1+0\",\"game\":0,"
+           "\"opening\":-1,\"result\":\"1-0\",\"reason\":\"checkmate\",\"plies\":4,\"moves\":\"f2f3 "
+           "e7e5 g2g4 d8h4\"}\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string output;
+  } cases[] = {
+      {{"plan", "broken.campaign"}, 2, "broken.campaign:3: unknown participant 'b'\n"},
+      {{"plan", "missing.campaign"}, 2, "missing.campaign: cannot read the file\n"},
+      {{"job", "list", "1"}, 2, "list: no job '1' (the list has 1 jobs, numbered from 0)\n"},
+      {{"job", "list", "x"}, 2, "list: no job 'x' (the list has 1 jobs, numbered from 0)\n"},
+      {{"run", "broken.campaign"}, 2, "broken.campaign:3: unknown participant 'b'\n"},
+      {{"fit", "list", "nothing"}, 3,
+       "no such log file or directory: nothing\nno games in the logs: nothing to fit\n"},
+      {{"fit", "noruler", "game.jsonl"}, 3,
+       "no ruler among the participants: nothing anchors the scale\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = ws.calibrate(c.args);
+    EXPECT_EQ(r.exitStatus, c.status) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.output, c.output) << c.args[0] << " " << c.args[1];
+  }
+  const ProcessResult usage = ws.calibrate({"run"});
+  EXPECT_EQ(usage.exitStatus, 1);
+  EXPECT_TRUE(usage.output.starts_with("usage: talvek --calibrate plan <campaign>")) << usage.output;
+}
+
+}  // namespace

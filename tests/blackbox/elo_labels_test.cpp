@@ -1,0 +1,139 @@
+// Elo labels through the real binary: with a calibration map installed beside the engine a
+// label plays the internal level the map gives it and the lines say so; a broken map is
+// reported once and ignored; i<level> bot ids play an internal level directly.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path FIXTURE = fs::path(__FILE__).parent_path().parent_path() / "fixtures" /
+                         "calibration.txt";
+
+// The engine linked into a fresh directory beside a copy of the build's data files, with the
+// given calibration file (none when empty), as an installation would hold them.
+struct Installation {
+  fs::path dir, engine;
+  explicit Installation(const std::string& calibration) {
+    dir = fs::temp_directory_path() / ("talvek_labels_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(fs::path(TALVEK_BINARY).parent_path() / "data", dir / "data",
+             fs::copy_options::recursive);
+    fs::remove(dir / "data" / "calibration.txt");
+    if (!calibration.empty()) std::ofstream(dir / "data" / "calibration.txt") << calibration;
+    engine = dir / "talvek";
+    fs::create_symlink(TALVEK_BINARY, engine);
+  }
+  ~Installation() { fs::remove_all(dir); }
+  ProcessResult run(const std::vector<std::string>& args, const std::string& input) const {
+    return runEngineAt(engine.string(), args, input, 60000, "/");
+  }
+};
+
+std::string fixtureText() {
+  std::ifstream in(FIXTURE);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The part of a line after the marker (the handicap fields of an elo or applied line).
+std::string after(const std::string& line, const std::string& marker) {
+  const size_t at = line.find(marker);
+  return at == std::string::npos ? "<no " + marker + " in: " + line + ">"
+                                 : line.substr(at + marker.size());
+}
+
+const char* LIMIT_ON = "setoption name UCI_LimitStrength value true\n";
+
+TEST(EloLabels, CalibratedLabelsPlayTheInternalLevelTheMapGives) {
+  const Installation calibrated(fixtureText());
+  // The fixture maps 700 -> 0, 1400 -> 1000, 2000 -> 2800: 1200 lies at 714.
+  const std::vector<std::string> mapped = splitLines(
+      calibrated
+          .run({}, std::string(LIMIT_ON) +
+                       "setoption name UCI_Elo value 1400\nsetoption name Bot value v1200-fire\n"
+                       "setoption name Bot value i500-normal\n")
+          .output);
+  // The same internal levels asked for directly from an engine without a map.
+  const std::vector<std::string> direct = splitLines(
+      runEngine({}, std::string(LIMIT_ON) +
+                        "setoption name UCI_Elo value 1000\nsetoption name Bot value i714-fire\n"
+                        "setoption name Bot value i500-normal\n")
+          .output);
+  ASSERT_EQ(mapped.size(), 6u);
+  ASSERT_EQ(direct.size(), 6u);
+  EXPECT_EQ(mapped[0], "info string strength limited to 2800 elo internal 2800");
+  EXPECT_EQ(direct[0], "info string strength limited to 2800 elo");
+
+  EXPECT_TRUE(startsWith(mapped[1], "info string elo 1400 -> depth ")) << mapped[1];
+  EXPECT_EQ(after(mapped[1], "->"), after(direct[1], "->") + " internal 1000");
+
+  EXPECT_EQ(mapped[2], "info string bot v1200-fire elo 1200 style fire name \"Falke 1200\" "
+                       "internal 714");
+  EXPECT_EQ(direct[2], "info string bot i714-fire elo 714 style fire name \"i714-fire\" "
+                       "internal 714");
+  EXPECT_EQ(mapped[3], direct[3]);  // the applied handicap
+
+  // An internal id bypasses the map: both engines play and show the same level.
+  EXPECT_EQ(mapped[4], "info string bot i500-normal elo 500 style normal name \"i500-normal\" "
+                       "internal 500");
+  EXPECT_EQ(mapped[4], direct[4]);
+  EXPECT_EQ(mapped[5], direct[5]);
+}
+
+TEST(EloLabels, SelfPlayPlaysTheMappedLevelAndSaysWhich) {
+  const Installation calibrated(fixtureText());
+  const ProcessResult selfplay =
+      calibrated.run({"--selfplay", "v1400-normal", "i0-fire", "4", "3", ""}, "");
+  EXPECT_EQ(selfplay.exitStatus, 0);
+  const std::vector<std::string> lines = splitLines(selfplay.output);
+  ASSERT_GT(lines.size(), 8u) << selfplay.output;
+  EXPECT_EQ(lines[1], "Bot weiss  : v1400-normal  (Normal, level 3) internal 1000");
+  EXPECT_EQ(lines[2], "Bot schwarz: i0-fire  (Fire, level 4) internal 0");
+  EXPECT_TRUE(startsWith(lines[8], "2. b ")) << "four plies played:\n" << selfplay.output;
+}
+
+TEST(EloLabels, BrokenMapIsReportedOnceAndLabelsStayInternalLevels) {
+  const struct {
+    std::string file, error;
+  } cases[] = {
+      {"# header\n700 0\n600 100\n", "line 3: label 600 does not follow 700 in increasing order"},
+      {"# header only\n", "line 2: no rows (expected lines: label internal)"},
+      {"700 zero\n", "line 1: internal level 'zero' is not an integer"},
+  };
+  const std::string input = std::string(LIMIT_ON) + "setoption name UCI_Elo value 1400\n";
+  const std::string plain = runEngine({}, input).output;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Installation broken(c.file);
+    const std::string report = "info string calibration error: " +
+                               (broken.dir / "data" / "calibration.txt").string() + " " + c.error +
+                               " (Elo labels are used as internal levels)\n";
+    const ProcessResult uci = broken.run({}, input);
+    EXPECT_EQ(uci.exitStatus, 0);
+    EXPECT_EQ(uci.output, report + plain);
+    const ProcessResult tool = broken.run({"--selfplay", "v1400-normal", "v700-fire", "0"}, "");
+    EXPECT_EQ(tool.exitStatus, 0);
+    EXPECT_TRUE(startsWith(tool.output, report + "mode       : built-in self play")) << tool.output;
+  }
+}
+
+TEST(EloLabels, InternalIdsReachBelowTheWeakestLabel) {
+  const ProcessResult r = runEngine({"--bot", "i0-normal"}, "");
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.output,
+            "info string bot i0-normal elo 0 style normal name \"i0-normal\" internal 0\n"
+            "info string applied: 0 style weights, depth 1, nodes 315, eval noise 70 cp, move "
+            "noise 49 cp, blunder 15.9%\n");
+  // Not catalog bots: the listing is unchanged.
+  EXPECT_EQ(runEngine({"--list-bots"}, "").output.find(" i0-"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The calibration map from Elo labels to internal levels: its file format, its writer and the
+// interpolation between rows; and how labels and bot ids reach an internal level through it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "bots/bot_catalog.h"
+#include "bots/calibration_map.h"
+#include "bots/elo_label.h"
+#include "bots/elo_profile.h"
+#include "eval/weights.h"
+#include "match/match_ladder.h"
+#include "match_fixtures.h"
+
+namespace {
+
+using Points = std::vector<std::pair<int, int>>;
+
+Points pointsOf(const CalibrationMap& map) {
+  Points points;
+  for (const CalibrationPoint& p : map.points) points.emplace_back(p.label, p.internal);
+  return points;
+}
+
+CalibrationMap mapOf(const Points& points) {
+  CalibrationMap map;
+  for (const auto& [label, internal] : points) map.points.push_back({label, internal});
+  return map;
+}
+
+TEST(CalibrationFile, ReadsHeaderAndRows) {
+  const struct {
+    const char* text;
+    std::vector<std::string> header;
+    Points points;
+  } cases[] = {
+      {"# measured 2026-12-15\n#   against stockfish 15.1\n#\n700 120\n1400 1100\n",
+       {"measured 2026-12-15", "  against stockfish 15.1", ""},
+       {{700, 120}, {1400, 1100}}},
+      // Blanks, tabs, CRLF, blank lines, later comments and a flat stretch are all accepted.
+      {"\r\n  700\t0 \r\n\n# note\n 900 0\n2800   2800\r\n", {}, {{700, 0}, {900, 0}, {2800, 2800}}},
+      {"1500 1500", {}, {{1500, 1500}}},
+      {"-0 +5\n", {}, {{0, 5}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::istringstream in(c.text);
+    CalibrationMap map;
+    std::string error;
+    ASSERT_TRUE(parseCalibrationMap(in, map, error)) << error;
+    EXPECT_EQ(map.header, c.header);
+    EXPECT_EQ(pointsOf(map), c.points);
+  }
+}
+
+TEST(CalibrationFile, BrokenFilesNameTheLineAndTheReason) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"", "line 1: no rows (expected lines: label internal)"},
+      {"# only a header\n\n", "line 3: no rows (expected lines: label internal)"},
+      {"# h\n700\n", "line 2: expected two numbers: label internal"},
+      {"700 12x\n", "line 1: internal level '12x' is not an integer"},
+      {"seven 100\n", "line 1: label 'seven' is not an integer"},
+      {"700 100 # measured\n", "line 1: unexpected '#' after the two numbers"},
+      {"700 100 5\n", "line 1: unexpected '5' after the two numbers"},
+      {"99999999999 100\n", "line 1: label '99999999999' is not an integer"},
+      {"700 100\n800 2801\n", "line 2: internal level 2801 outside 0..2800"},
+      {"700 -1\n", "line 1: internal level -1 outside 0..2800"},
+      {"4001 100\n", "line 1: label 4001 outside 0..4000"},
+      {"700 100\n\n700 200\n", "line 3: label 700 does not follow 700 in increasing order"},
+      {"800 100\n700 200\n", "line 2: label 700 does not follow 800 in increasing order"},
+      {"700 300\n800 299\n", "line 2: internal level 299 is below 300 of a weaker label"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::istringstream in(c.text);
+    CalibrationMap map = mapOf({{1, 2}});
+    std::string error;
+    EXPECT_FALSE(parseCalibrationMap(in, map, error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(pointsOf(map), (Points{{1, 2}})) << "a failed read leaves the map alone";
+  }
+}
+
+TEST(CalibrationFile, WrittenFileReadsBackAndBadMapsAreRefused) {
+  CalibrationMap map = mapOf({{700, 0}, {1350, 820}, {2100, 2800}});
+  map.header = {"Talvek calibration: Elo label -> internal level", "", "ruler: stockfish"};
+  EXPECT_EQ(calibrationMapText(map),
+            "# Talvek calibration: Elo label -> internal level\n#\n# ruler: stockfish\n"
+            "700 0\n1350 820\n2100 2800\n");
+
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("talvek_calibration_" + std::to_string(getpid()) + ".txt"))
+                               .string();
+  std::string error;
+  ASSERT_TRUE(writeCalibrationMap(path, map, error)) << error;
+  std::ifstream in(path);
+  CalibrationMap back;
+  ASSERT_TRUE(parseCalibrationMap(in, back, error)) << error;
+  EXPECT_EQ(back.header, map.header);
+  EXPECT_EQ(pointsOf(back), pointsOf(map));
+
+  const struct {
+    CalibrationMap map;
+    std::string path, error;
+  } refused[] = {
+      {mapOf({}), path, "calibration map not written: no rows (expected lines: label internal)"},
+      {mapOf({{700, 500}, {800, 400}}), path,
+       "calibration map not written: row 2: internal level 400 is below 500 of a weaker label"},
+      {map, "/nonexistent-dir/calibration.txt", "cannot write /nonexistent-dir/calibration.txt"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.error);
+    EXPECT_FALSE(writeCalibrationMap(r.path, r.map, error));
+    EXPECT_EQ(error, r.error);
+  }
+  std::ifstream kept(path);
+  ASSERT_TRUE(parseCalibrationMap(kept, back, error)) << "a refused map leaves the file intact";
+  EXPECT_EQ(pointsOf(back), pointsOf(map));
+  std::filesystem::remove(path);
+}
+
+TEST(CalibrationInterpolation, LinearBetweenRowsRoundedAndClampedAtTheEnds) {
+  const CalibrationMap map = mapOf({{700, 100}, {900, 101}, {1000, 400}, {1400, 400}, {2000, 2800}});
+  const struct {
+    int label, internal;
+  } cases[] = {
+      {0, 100},    {700, 100},   {799, 100},   {800, 101},  // 100.5 rounds up
+      {900, 101},  {950, 251},   {1000, 400},  {1200, 400}, {1400, 400},
+      {1401, 404}, {1700, 1600}, {1999, 2796}, {2000, 2800}, {4000, 2800},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(internalEloOf(map, c.label), c.internal);
+  }
+  EXPECT_EQ(internalEloOf(CalibrationMap{}, 1234), 1234) << "no rows: the label is the level";
+}
+
+TEST(CalibrationInterpolation, StrongerLabelsNeverPlayWeaker) {
+  const CalibrationMap maps[] = {
+      mapOf({{1500, 900}}),
+      mapOf({{650, 0}, {700, 13}, {1111, 14}, {1350, 777}, {2050, 2800}}),
+      mapOf({{0, 2800}, {4000, 2800}}),
+  };
+  for (const CalibrationMap& map : maps) {
+    int previous = internalEloOf(map, LABEL_ELO_MIN);
+    EXPECT_EQ(previous, map.points.front().internal);
+    for (int label = LABEL_ELO_MIN + 1; label <= LABEL_ELO_MAX; ++label) {
+      const int internal = internalEloOf(map, label);
+      ASSERT_GE(internal, previous) << label;
+      previous = internal;
+    }
+    EXPECT_EQ(previous, map.points.back().internal);
+  }
+}
+
+class EloLabelTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    setCalibration({});
+    reset_weights();
+    fullStrength();
+  }
+};
+
+TEST_F(EloLabelTest, LabelsAndBotIdsReachTheirInternalLevel) {
+  const struct {
+    const char* id;
+    int direct;      // level named directly, -1 when the id carries a label
+    int shown;       // the Elo its lines show
+    int withoutMap;  // level played without a calibration map
+    int withMap;     // level played with the map below
+  } cases[] = {
+      {"v1400-normal", -1, 1400, 1400, 1000},
+      {"v700-fire", -1, 700, 700, 200},
+      {"v2800-stone", -1, 2800, 2800, 2800},
+      {"v650-fire", -1, 2800, 2800, 2800},  // a label outside the levels falls back to 2800
+      {"i0-normal", 0, 0, 0, 0},
+      {"i450-thunder", 450, 450, 450, 450},
+      {"i2800-fortress", 2800, 2800, 2800, 2800},
+      {"i2801-normal", -1, 2800, 2800, 2800},
+      {"i-normal", -1, 2800, 2800, 2800},
+      {"i45x-normal", -1, 2800, 2800, 2800},
+      {"i00450-normal", -1, 2800, 2800, 2800},
+      {"I450-normal", -1, 2800, 2800, 2800},
+      {"i450", -1, 2800, 2800, 2800},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(directInternalElo(c.id), c.direct);
+    EXPECT_EQ(shownEloOfBot(c.id), c.shown);
+    setCalibration({});
+    EXPECT_EQ(internalEloOfBot(c.id), c.withoutMap);
+    EXPECT_EQ(botLevelNote(c.id), c.direct >= 0 ? " internal " + std::to_string(c.direct) : "");
+    setCalibration(mapOf({{700, 200}, {1400, 1000}, {2000, 2800}}));
+    EXPECT_EQ(internalEloOfBot(c.id), c.withMap);
+    EXPECT_EQ(botLevelNote(c.id), " internal " + std::to_string(c.withMap));
+  }
+}
+
+TEST_F(EloLabelTest, ApplyingALabelAppliesItsInternalLevel) {
+  setCalibration(mapOf({{700, 0}, {1500, 800}}));
+  EXPECT_TRUE(calibrationLoaded());
+  EXPECT_EQ(applyEloLabel(1100), 400);
+  EXPECT_EQ(strengthLimits().nodeLimit, uint64_t(eloLevel(400).nodeLimit));
+  EXPECT_EQ(internalLevelNote(400), " internal 400");
+
+  setCalibration({});
+  EXPECT_FALSE(calibrationLoaded());
+  EXPECT_EQ(applyEloLabel(1100), 1100);
+  EXPECT_EQ(strengthLimits().nodeLimit, uint64_t(eloLevel(1100).nodeLimit));
+  EXPECT_EQ(internalLevelNote(1100), "");
+}
+
+TEST_F(EloLabelTest, MatchPlaysItsBotAtTheMappedLevelAndSaysWhich) {
+  setCalibration(mapOf({{700, 200}, {1400, 1000}, {2000, 2800}}));
+  const struct {
+    const char* bot;
+    int internal;
+    const char* banner;
+  } cases[] = {
+      {"v1400-stone", 1000, "   us      : v1400-stone  (style 'Stone', Elo profile 1400) internal 1000\n"},
+      {"i450-normal", 450, "   us      : i450-normal  (style 'Normal', Elo profile 450) internal 450\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bot);
+    MatchConfig config;
+    config.opponentPath = "/nonexistent/opponent";  // the match ends at the handshake
+    config.botId = c.bot;
+    std::ostringstream out;
+    EXPECT_EQ(run_match(config, out, fastTimeouts()), 4);
+    EXPECT_NE(out.str().find(c.banner), std::string::npos) << out.str();
+    EXPECT_EQ(strengthLimits().nodeLimit, uint64_t(eloLevel(c.internal).nodeLimit));
+  }
+}
+
+}  // namespace

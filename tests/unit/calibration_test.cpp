@@ -1,0 +1,264 @@
+// The calibration tool's pure parts: campaign and job-list reading, job planning, the game log
+// line format and log reading, the rating fit, and the label map drawn from it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "calibration/campaign.h"
+#include "calibration/game_log.h"
+#include "calibration/label_map.h"
+#include "calibration/rating_fit.h"
+
+namespace {
+
+const char* BASE =
+    "participant a 1000 talvek Bot=i1000-normal Threads=1\n"
+    "participant b 1400 talvek Bot=i1400-normal\n"
+    "ruler sf 1350 /usr/games/stockfish UCI_LimitStrength=true UCI_Elo=1350\n"
+    "opening e2e4 e7e5\n";
+
+TEST(CalibrationCampaign, ReadsParticipantsOpeningsAndPairings) {
+  Campaign c;
+  std::string error;
+  ASSERT_TRUE(parse_campaign(std::string(BASE) + "pairing a b 10 60+0.6\ngames-per-job 3\n"
+                                                 "max-plies 200  # comment\n",
+                             "x.campaign", c, error))
+      << error;
+  ASSERT_EQ(c.participants.size(), 3u);
+  EXPECT_TRUE(c.participants[2].ruler);
+  EXPECT_EQ(c.participants[0].options,
+            (std::vector<std::pair<std::string, std::string>>{{"Bot", "i1000-normal"}, {"Threads", "1"}}));
+  ASSERT_EQ(c.pairings.size(), 1u);
+  EXPECT_EQ(c.pairings[0].rules.baseMs, 60000);
+  EXPECT_EQ(c.pairings[0].rules.incrementMs, 600);
+  EXPECT_EQ(c.gamesPerJob, 3);
+  EXPECT_EQ(c.maxPlies, 200);
+  EXPECT_EQ(c.openings, (std::vector<std::vector<std::string>>{{"e2e4", "e7e5"}}));
+}
+
+TEST(CalibrationCampaign, MalformedLinesNameFileLineAndProblem) {
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"pairing a b 10\n", "x:5: usage: pairing <id> <id> <games> <seconds+increment>"},
+      {"pairing a b ten 60+0.6\n", "x:5: usage: pairing <id> <id> <games> <seconds+increment>"},
+      {"pairing a b 4 60+x\n", "x:5: usage: pairing <id> <id> <games> <seconds+increment>"},
+      {"\n\npairing a zz 4 60+0.6\n", "x:7: unknown participant 'zz'"},
+      {"pairing a a 4 60+0.6\n", "x:5: 'a' paired with itself"},
+      {"pairing a b 4 1+0\npairing a b 4 1+0\n", "x:6: pairing a b given twice"},
+      {"participant a 900 talvek\n", "x:5: participant 'a' defined twice"},
+      {"participant c 900\n", "x:5: usage: participant <id> <elo> <program> [option=value]..."},
+      {"participant c 900 talvek Bot\n", "x:5: option 'Bot' is not name=value"},
+      {"opening e2e5\n", "x:5: opening move 'e2e5' is not legal there"},
+      {"opening\n", "x:5: opening line without moves"},
+      {"games-per-job 0\n", "x:5: usage: games-per-job <count of at least 1>"},
+      {"job a b 1+0 -1 2\n", "x:5: usage: job <id> <id> <seconds+increment> <first game> <games>"},
+      {"book no-such-file.txt\n", "x:5: cannot read book no-such-file.txt"},
+      {"play a b\n", "x:5: unknown directive 'play'"},
+  };
+  for (const auto& c : cases) {
+    Campaign campaign;
+    std::string error;
+    EXPECT_FALSE(parse_campaign(BASE + c.text, "x", campaign, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+TEST(CalibrationCampaign, BookFileLinesAreOpeningsAndItsErrorsNameTheBookLine) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "talvek-book-test";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "book.txt") << "# book\nd2d4 d7d5\n\ne2e4 c7c5 g1f3\n";
+  std::ofstream(dir / "bad.txt") << "d2d4\ne2e4 e2e4\n";
+  Campaign c;
+  std::string error;
+  ASSERT_TRUE(parse_campaign("book book.txt\n", (dir / "x.campaign").string(), c, error)) << error;
+  EXPECT_EQ(c.openings, (std::vector<std::vector<std::string>>{{"d2d4", "d7d5"},
+                                                                {"e2e4", "c7c5", "g1f3"}}));
+  EXPECT_FALSE(parse_campaign("\nbook bad.txt\n", (dir / "x.campaign").string(), c, error));
+  EXPECT_EQ(error, (dir / "x.campaign").string() + ":2: opening move 'e2e4' is not legal there (" +
+                       (dir / "bad.txt").string() + " line 2)");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CalibrationPlan, JobsInterleavePairingsAndTheJobListReadsBackTheSame) {
+  Campaign c;
+  std::string error;
+  ASSERT_TRUE(parse_campaign(std::string(BASE) +
+                                 "games-per-job 4\npairing a b 10 60+0.6\npairing b sf 4 10+0.1\n",
+                             "x", c, error));
+  const std::vector<Job> jobs = plan_jobs(c);
+  const struct {
+    std::string a;
+    int first, games;
+  } expected[] = {{"a", 0, 4}, {"b", 0, 4}, {"a", 4, 4}, {"a", 8, 2}};
+  ASSERT_EQ(jobs.size(), std::size(expected));
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    EXPECT_EQ(jobs[i].pairing.a, expected[i].a) << i;
+    EXPECT_EQ(jobs[i].firstGame, expected[i].first) << i;
+    EXPECT_EQ(jobs[i].games, expected[i].games) << i;
+  }
+  Campaign list;
+  ASSERT_TRUE(parse_campaign(job_list_text(c, jobs), "list", list, error)) << error;
+  ASSERT_EQ(list.jobs.size(), jobs.size());
+  EXPECT_EQ(list.jobs[1].pairing.b, "sf");
+  EXPECT_EQ(list.jobs[1].pairing.rules.baseMs, 10000);
+  EXPECT_EQ(list.jobs[1].pairing.rules.incrementMs, 100);
+  EXPECT_EQ(list.jobs[3].firstGame, 8);
+  EXPECT_EQ(list.openings, c.openings);
+  EXPECT_EQ(list.participants[0].options, c.participants[0].options);
+  EXPECT_TRUE(list.participants[2].ruler);
+}
+
+TEST(CalibrationPlan, GamesPairUpOnOneOpeningWithColoursSwapped) {
+  Campaign c;
+  c.openings = {{"e2e4"}, {"d2d4"}, {"c2c4"}};
+  const int openings[] = {0, 0, 1, 1, 2, 2, 0, 0};
+  for (int game = 0; game < 8; ++game) {
+    EXPECT_EQ(opening_of_game(c, game), openings[game]) << game;
+    EXPECT_EQ(first_side_white(game), game % 2 == 0) << game;
+  }
+}
+
+LoggedGame sampleGame(int number, double whiteScore) {
+  LoggedGame g;
+  g.white = "b";
+  g.black = "a";
+  g.a = "a";
+  g.b = "b";
+  g.clock = "60+0.6";
+  g.game = number;
+  g.opening = 0;
+  g.whiteScore = whiteScore;
+  g.reason = "adjudicated: \"material\" up";
+  g.plies = 3;
+  g.moves = "e2e4 e7e5 g1f3";
+  return g;
+}
+
+TEST(CalibrationLog, LinesRoundTripAndBrokenOnesAreRejected) {
+  for (double score : {1.0, 0.5, 0.0}) {
+    const std::string line = game_json_line(sampleGame(7, score));
+    ASSERT_EQ(line.back(), '\n');
+    LoggedGame back;
+    ASSERT_TRUE(parse_game_json_line(line.substr(0, line.size() - 1), back)) << line;
+    EXPECT_EQ(game_json_line(back), line);
+  }
+  const std::string good = game_json_line(sampleGame(1, 1));
+  const std::string broken[] = {
+      good.substr(0, good.size() / 2),
+      good.substr(0, good.size() - 2),
+      "{}",
+      "not json",
+      std::string(good).replace(good.find("1-0"), 3, "2-0"),
+      std::string(good).replace(good.find("\"white\":\"b\""), 11, "\"white\":\"c\""),
+  };
+  for (const std::string& line : broken) {
+    LoggedGame back;
+    EXPECT_FALSE(parse_game_json_line(line, back)) << line;
+  }
+}
+
+TEST(CalibrationLog, ReadingSkipsTornAndDuplicateLinesAndAppendingKeepsThemApart) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "talvek-log-test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string first = (dir / "job-1.jsonl").string();
+  const std::string torn = game_json_line(sampleGame(2, 0));
+  std::ofstream(first) << game_json_line(sampleGame(0, 1)) << "garbage\n"
+                       << torn.substr(0, 40);  // a write cut short by a kill
+  std::ofstream(dir / "job-2.jsonl") << game_json_line(sampleGame(0, 1))  // same game again
+                                     << game_json_line(sampleGame(1, 0.5));
+  std::ofstream(dir / "notes.txt") << game_json_line(sampleGame(5, 1));
+  std::string error;
+  LogContents logs = read_game_logs({dir.string()}, error);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(logs.games.size(), 2u);
+  EXPECT_EQ(logs.games[1].game, 1);
+  EXPECT_EQ(logs.unreadableLines, 2);
+
+  ASSERT_TRUE(append_log_line(first, torn, error)) << error;
+  logs = read_game_logs({first, (dir / "missing").string()}, error);
+  EXPECT_EQ(error, "no such log file or directory: " + (dir / "missing").string() + "\n");
+  ASSERT_EQ(logs.games.size(), 2u);
+  EXPECT_EQ(logs.games[1].game, 2);
+  EXPECT_EQ(logs.unreadableLines, 2);  // the garbage line and the torn piece, now a line of its own
+  std::filesystem::remove_all(dir);
+}
+
+// n games between two players with the first scoring `points`, as wins, draws and losses.
+void addGames(std::vector<FitGame>& games, int first, int second, int n, double points) {
+  const int wins = int(points), draws = int(std::lround(2 * (points - wins)));
+  for (int i = 0; i < n; ++i) {
+    const double score = i < wins ? 1 : i < wins + draws ? 0.5 : 0;
+    // Alternate colours: the fit must not care who had White.
+    if (i % 2) games.push_back({first, second, score});
+    else games.push_back({second, first, 1 - score});
+  }
+}
+
+TEST(CalibrationFit, RecoversRatingsAlongAChainAnchoredAtTheRuler) {
+  // 64 % is +100 Elo; the ruler at 1500 fixes the scale for the whole chain.
+  const std::vector<FitPlayer> players = {
+      {"ruler", 1500, true}, {"mid", 1200, false}, {"low", 1200, false}, {"top", 1800, false}};
+  std::vector<FitGame> games;
+  addGames(games, 1, 0, 100, 64);  // mid 1600
+  addGames(games, 2, 1, 100, 36);  // low 1500
+  addGames(games, 3, 0, 100, 76);  // top: 76 % is +200.4, so 1700
+  std::string error;
+  const std::vector<FitRating> r = fit_ratings(players, games, error);
+  ASSERT_EQ(r.size(), 4u) << error;
+  EXPECT_EQ(r[0].rating, 1500);
+  EXPECT_EQ(r[0].margin, 0);
+  EXPECT_NEAR(r[1].rating, 1600, 3);
+  EXPECT_NEAR(r[2].rating, 1500, 4);
+  EXPECT_NEAR(r[3].rating, 1700, 3);
+  EXPECT_EQ(r[1].games, 200);
+  EXPECT_DOUBLE_EQ(r[2].points, 36);
+  // 100 games at about 50 %: 1.96 / (ln10/400 * sqrt(100 * p * (1 - p))) is about 68 Elo; a
+  // level reached through a second link is less certain than the first.
+  EXPECT_NEAR(r[3].margin, 1.96 / (std::log(10.0) / 400 * std::sqrt(100 * 0.76 * 0.24)), 3);
+  EXPECT_GT(r[2].margin, r[1].margin * 1.3);
+}
+
+TEST(CalibrationFit, PerfectScoresStayFiniteAndNeedARuler) {
+  std::vector<FitGame> games;
+  addGames(games, 1, 0, 10, 10);
+  std::string error;
+  const std::vector<FitRating> r =
+      fit_ratings({{"ruler", 1500, true}, {"bot", 1500, false}}, games, error);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_GT(r[1].rating, 1800);
+  EXPECT_LT(r[1].rating, 4000);
+  EXPECT_GT(r[1].margin, 300);
+  EXPECT_TRUE(fit_ratings({{"a", 1500, false}, {"b", 1500, false}}, games, error).empty());
+  EXPECT_EQ(error, "no ruler among the participants: nothing anchors the scale");
+}
+
+TEST(CalibrationLabelMap, MeasuredLevelsBecomeAMonotoneMap) {
+  const struct {
+    std::vector<MeasuredLevel> levels;
+    std::vector<std::pair<int, int>> rows;  // label, internal
+  } cases[] = {
+      // Already in order (given out of order): one row per level.
+      {{{1600, 1750, 40}, {1000, 1210, 40}, {1300, 1480.4, 40}}, {{1210, 1000}, {1480, 1300}, {1750, 1600}}},
+      // 1300 measured below 1000: the two pool, weighted by precision, at their mean level.
+      {{{1000, 1300, 40}, {1300, 1200, 40}, {1600, 1700, 40}}, {{1250, 1150}, {1700, 1600}}},
+      {{{1000, 1300, 20}, {1300, 1200, 40}, {1600, 1700, 40}}, {{1280, 1060}, {1700, 1600}}},
+      // Equal after rounding: the later level adds no row.
+      {{{1000, 1300.2, 40}, {1300, 1300.4, 40}}, {{1300, 1000}}},
+      {{{1000, 1300, 40}}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<int, int>> rows;
+    for (const CalibrationPoint& p : monotone_label_points(c.levels)) rows.push_back({p.label, p.internal});
+    EXPECT_EQ(rows, c.rows) << c.levels.size() << " levels, first " << c.levels[0].internal;
+  }
+}
+
+}  // namespace

@@ -185,6 +185,10 @@ async function gameCase(page, server, binary, reports) {
   assert.ok((await boardEntries(page)).includes('e8:wN'));
   const pgn = await expectPgnReplays(page, server, binary, promotionId, reports);
   assert.equal(pgn.tags.FEN, PROMOTION_FEN, 'the PGN starts from the prepared position');
+
+  await page.click('#new-game');
+  assert.equal(await visible(page, '#setup'), true, 'New game opens the form again');
+  assert.equal(await page.$eval('#start-fen', node => node.value), PROMOTION_FEN, 'the form keeps the start position');
 }
 
 // A phone-sized screen: nothing wider than the screen, the whole board in view.

@@ -156,7 +156,8 @@ async function gameCase(page, server, binary, reports) {
     if (flipping) await playerTurn(page, server, id).then(() => expectFlipTurnsBoard(page));
     state = await playOneMove(page, server, id, random);
     if (flipping) await playerTurn(page, server, id).then(() => expectFlipTurnsBoard(page));
-    if (played === SCREENSHOT_AT_MOVE) await page.screenshot({ path: path.join(reports, 'play-page-midgame.png') });
+    // Kept up to the tenth move, so a game that ends sooner leaves its last position before the end.
+    if (played <= SCREENSHOT_AT_MOVE && state.result === null) await page.screenshot({ path: path.join(reports, 'play-page-midgame.png') });
   }
   if (state.result === null) {
     await server.waitFor(id, s => !s.thinking, 'the engine to finish thinking');

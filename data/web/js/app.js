@@ -102,7 +102,7 @@ async function playerMove(from, to) {
   let move = candidates[0];
   if (candidates.length > 1) {
     const piece = await choosePromotion($('promotion'), state.player === 'white' ? 'w' : 'b');
-    if (!piece) return render();
+    if (!piece) return;
     move = from + to + piece;
   }
   page.sending = true;

@@ -190,6 +190,14 @@ async function gameCase(page, server, binary, reports) {
   await page.click('#new-game');
   assert.equal(await visible(page, '#setup'), true, 'New game opens the form again');
   assert.equal(await page.$eval('#start-fen', node => node.value), PROMOTION_FEN, 'the form keeps the start position');
+
+  // As Black, untimed: the engine opens, Black sits at the bottom, and no clock is shown.
+  const blackId = await startFromForm(page, { opponent: 'v1200-normal', color: 'black', clock: 'untimed', fen: '' });
+  const rankY = async square => Number((await attributes(page, `#board rect[data-square="${square}"]`, 'y'))[0]);
+  assert.ok((await rankY('a8')) > (await rankY('a1')), 'Black plays from the bottom');
+  const blackGame = await playOneMove(page, server, blackId, random);
+  assert.deepEqual([blackGame.player, blackGame.start_fen.split(' ')[1], blackGame.moves.length >= 2], ['black', 'w', true]);
+  assert.deepEqual([await text(page, '#top-clock'), await text(page, '#bottom-clock')], ['', ''], 'no clocks when untimed');
 }
 
 // A phone-sized screen: nothing wider than the screen, the whole board in view.

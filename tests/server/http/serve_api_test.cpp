@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine_process.h"
 #include "serve_process.h"
 
 namespace {
@@ -315,9 +316,9 @@ TEST(ServeCommandLine, ChecksItsOptionsAndWarnsAboutOpenHosts) {
       {{"--serve", "--host", "192.0.2.1", "--port", "0"}, 1, "serve: cannot listen on 192.0.2.1"},
   };
   for (const Case& c : cases) {
-    auto [output, status] = runTalvek(c.args);
-    EXPECT_EQ(status, c.status) << c.args.back();
-    EXPECT_NE(output.find(c.output), std::string::npos) << output;
+    const ProcessResult result = runEngine(c.args, "", 10000);
+    EXPECT_EQ(result.exitStatus, c.status) << c.args.back();
+    EXPECT_NE(result.output.find(c.output), std::string::npos) << result.output;
   }
   ServeProcess open({"--host", "0.0.0.0"});
   EXPECT_NE(open.banner().find("warning: listening on 0.0.0.0"), std::string::npos) << open.banner();

@@ -116,14 +116,6 @@ int ServeProcess::terminate(int timeoutMs) {
   return status;
 }
 
-std::pair<std::string, int> runTalvek(const std::vector<std::string>& args, int timeoutMs) {
-  int output = -1;
-  const int pid = spawn(args, output);
-  std::string text = readUntil(output, timeoutMs, [](const std::string&) { return false; });
-  close(output);
-  return {text, waitExit(pid, timeoutMs)};
-}
-
 bool processAlive(int pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;

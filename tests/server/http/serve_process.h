@@ -29,7 +29,5 @@ class ServeProcess {
   std::string banner_;
 };
 
-// Runs talvek with the arguments to its end; its output and exit status.
-std::pair<std::string, int> runTalvek(const std::vector<std::string>& args, int timeoutMs = 10000);
 // True while a process with this id exists and is not a zombie.
 bool processAlive(int pid);

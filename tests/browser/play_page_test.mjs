@@ -191,8 +191,10 @@ async function gameCase(page, server, binary, reports) {
   assert.equal(await visible(page, '#setup'), true, 'New game opens the form again');
   assert.equal(await page.$eval('#start-fen', node => node.value), PROMOTION_FEN, 'the form keeps the start position');
 
-  // As Black, untimed: the engine opens, Black sits at the bottom, and no clock is shown.
-  const blackId = await startFromForm(page, { opponent: 'v1200-normal', color: 'black', clock: 'untimed', fen: '' });
+  // As Black, untimed, estimate on: the engine opens, Black sits at the bottom, no clock is
+  // shown and the estimate line is.
+  const blackId = await startFromForm(page, { opponent: 'v1200-normal', color: 'black', clock: 'untimed', estimate: true, fen: '' });
+  assert.equal(await visible(page, '#estimate-line'), true, 'the estimate line when asked for');
   const rankY = async square => Number((await attributes(page, `#board rect[data-square="${square}"]`, 'y'))[0]);
   assert.ok((await rankY('a8')) > (await rankY('a1')), 'Black plays from the bottom');
   const blackGame = await playOneMove(page, server, blackId, random);

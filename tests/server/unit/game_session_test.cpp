@@ -158,6 +158,34 @@ TEST(GameSession, AKilledEngineEndsOnlyItsOwnGame) {
   EXPECT_EQ(shot.end.reason, EndReason::None);
 }
 
+TEST(GameSession, AnEngineThatBreaksTheProtocolEndsTheGameWithAReason) {
+  const std::string fixtures = std::string(TESTS_DIR) + "/fixtures/";
+  const struct {
+    const char* script;
+    const char* messagePart;
+  } cases[] = {{"opponent_illegal_move.sh", "illegal move 'a1h8'"},
+               {"opponent_no_bestmove.sh", "did not answer in time"},
+               {"opponent_no_readyok.sh", nullptr}};
+  for (const auto& c : cases) {
+    EngineSettings engine = quickEngine();
+    engine.path = fixtures + c.script;
+    engine.graceMs = 300;
+    engine.startMs = 500;
+    GameSession game("j", setupFor(BLACK), engine);
+    std::string error;
+    if (!c.messagePart) {  // no answer to the handshake: the game is not created
+      EXPECT_FALSE(game.begin(error)) << c.script;
+      EXPECT_NE(error.find("isready"), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(game.begin(error)) << c.script << ": " << error;
+    const GameSnapshot shot = waitFor(game, ended);
+    EXPECT_EQ(shot.end.reason, EndReason::Engine) << c.script;
+    EXPECT_NE(shot.end.message.find(c.messagePart), std::string::npos) << shot.end.message;
+    EXPECT_TRUE(shot.moves.empty()) << c.script;
+  }
+}
+
 TEST(GameRegistry, BoundsRunningGamesAndDropsIdleOnes) {
   RegistrySettings settings;
   settings.maxGames = 2;

@@ -200,6 +200,17 @@ async function gameCase(page, server, binary, reports) {
   const blackGame = await playOneMove(page, server, blackId, random);
   assert.deepEqual([blackGame.player, blackGame.start_fen.split(' ')[1], blackGame.moves.length >= 2], ['black', 'w', true]);
   assert.deepEqual([await text(page, '#top-clock'), await text(page, '#bottom-clock')], ['', ''], 'no clocks when untimed');
+
+  // Its engine dies while the player thinks: the page shows the end without a move being tried.
+  await playerTurn(page, server, blackId);
+  const engines = server.engineProcessIds();
+  assert.ok(engines.length > 0, 'engine processes under the server');
+  for (const pid of engines) process.kill(pid, 'SIGKILL');
+  const ended = await server.waitFor(blackId, s => s.end !== null, 'the game to end with its engine', 10000);
+  assert.equal(ended.end.reason, 'engine');
+  await page.waitForSelector('#banner', { visible: true, timeout: 5000 });
+  assert.equal(await text(page, '#banner-detail'), ended.end.message);
+  assert.equal(await page.$eval('#resign', node => node.disabled), true, 'no resigning an ended game');
 }
 
 // A phone-sized screen: nothing wider than the screen, the whole board in view.

@@ -133,6 +133,28 @@ async function measureFirstLoad(page, base, reports) {
   assert.ok(timing.requests >= 3 && timing.transferBytes > 0, 'the load was measured');
 }
 
+// Between the server's updates the player's running clock counts down on the page: the
+// page's polls are held back meanwhile, so only its own countdown can move the clock.
+async function expectOwnClockCountsDown(page) {
+  assert.equal(await page.$eval('#bottom-clock', node => node.classList.contains('running')), true, 'own clock marked running');
+  const held = [];
+  const hold = request => (request.method() === 'GET' && request.url().includes('/api/games/') ? held.push(request) : request.continue());
+  await page.setRequestInterception(true);
+  page.on('request', hold);
+  try {
+    await sleep(400); // a poll already under way lands first
+    const before = clockMs(await text(page, '#bottom-clock'));
+    await sleep(1500);
+    const fell = before - clockMs(await text(page, '#bottom-clock'));
+    assert.ok(held.length > 0, 'the page polls while a clock runs');
+    assert.ok(fell >= 1000 && fell <= 2500, `own clock fell ${fell} ms in 1.5 s`);
+  } finally {
+    page.off('request', hold);
+    await Promise.all(held.map(request => request.continue()));
+    await page.setRequestInterception(false);
+  }
+}
+
 async function expectFlipTurnsBoard(page) {
   const rankOf = async square => Number((await attributes(page, `#board rect[data-square="${square}"]`, 'y'))[0]);
   const before = (await rankOf('a1')) > (await rankOf('a8'));
@@ -152,6 +174,7 @@ async function gameCase(page, server, binary, reports) {
   assert.equal(state.opponent.id, 'v1200-normal');
   assert.equal(state.clock.name, '5+3');
   for (let played = 0; played < MAX_PLAYER_MOVES && state.result === null; played += 1) {
+    if (played === 1) await playerTurn(page, server, id).then(() => expectOwnClockCountsDown(page));
     const flipping = played === FLIPPED_MOVE;
     if (flipping) await playerTurn(page, server, id).then(() => expectFlipTurnsBoard(page));
     state = await playOneMove(page, server, id, random);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -124,6 +125,33 @@ TEST(ServeHttp, PlaysAGameAsThePageDoes) {
     EXPECT_NE(pgn->body.find(tag), std::string::npos) << tag << '\n' << pgn->body;
   EXPECT_NE(pgn->body.find("1. " + over["san"][0].get<std::string>() + ' '), std::string::npos)
       << pgn->body;
+}
+
+TEST(ServeHttp, TheAdaptivePartnerAlwaysShowsTheLiveEstimate) {
+  ServeProcess server;
+  Api api(server.port());
+  auto [created, state] = api.newGame(
+      {{"opponent", "adaptive"}, {"color", "white"}, {"clock", "3+2"}, {"estimate", false}});
+  ASSERT_EQ(created, 201) << state.dump();
+  EXPECT_EQ(state["opponent"]["name"], "Adaptive sparring");
+  EXPECT_TRUE(state["live_estimate"].get<bool>());
+  EXPECT_EQ(state["estimate"], nullptr);  // nothing rated yet
+  const std::string id = state["id"];
+  for (std::string move : {"e2e4", "g1f3", "f1c4"}) {
+    const json& legal = state["legal"];
+    if (std::find(legal.begin(), legal.end(), move) == legal.end()) move = legal[0];
+    ASSERT_EQ(api.move(id, move).first, 200);
+    state = api.awaitPlayerTurn(id);
+    ASSERT_TRUE(state.is_object());
+  }
+  ASSERT_TRUE(state["estimate"].is_object()) << state.dump();
+  EXPECT_GT(state["estimate"]["elo"].get<int>(), 0);
+  EXPECT_GE(state["estimate"]["samples"].get<int>(), 1);
+  EXPECT_FALSE(state["estimate"]["history"].empty());
+  const std::string pgn = api.client.Get(("/api/games/" + id + "/pgn").c_str())->body;
+  EXPECT_NE(pgn.find("[PlayerEstimate \"" + state["estimate"]["label"].get<std::string>() + "\"]"),
+            std::string::npos)
+      << pgn;
 }
 
 TEST(ServeHttp, MateFromAPreparedPositionEndsTheGame) {

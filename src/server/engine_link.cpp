@@ -101,14 +101,16 @@ ThinkEnd EngineLink::think(const std::string& positionCommand, const std::string
       stopSent = true;
       deadline = Clock::now() + std::chrono::milliseconds(settings_.stopMs);
     }
-    if (engine_.read_line(line)) {
-      if (!line.starts_with("bestmove")) continue;
+    const bool gotLine = engine_.read_line(line);
+    if (gotLine && line.starts_with("bestmove")) {
       if (stopSent) return ThinkEnd::Cancelled;
       std::istringstream words(line);
       words >> line >> move;
       return ThinkEnd::Move;
     }
-    if (!engine_.running()) return ThinkEnd::Died;
+    // Lines the engine wrote before it died are still read first.
+    if (!gotLine && !engine_.running()) return ThinkEnd::Died;
+    // Checked after every line too: an engine that only ever prints "info" is hung as well.
     if (Clock::now() > deadline) return stopSent ? ThinkEnd::Cancelled : ThinkEnd::Hung;
   }
 }

@@ -44,6 +44,7 @@ bool GameSession::begin(std::string& error) {
   clock_ = startClock(setup_.control);
   runClock(clock_, record_.pos.sideToMove, monotonicMs());
   if (record_.pos.sideToMove != setup_.playerColor) startEngineMoveLocked();
+  touch();  // idle time counts from the end of the set-up, which may take a while
   return true;
 }
 

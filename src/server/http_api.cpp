@@ -84,6 +84,7 @@ bool installRoutes(httplib::Server& server, GameRegistry& games, const std::stri
   server.set_read_timeout(REQUEST_TIMEOUT_SECONDS);
   server.set_write_timeout(REQUEST_TIMEOUT_SECONDS);
   server.set_keep_alive_timeout(REQUEST_TIMEOUT_SECONDS);
+  server.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
 
   server.Get("/api/bots", [](const httplib::Request&, httplib::Response& res) {
     sendJson(res, 200, botListJson());

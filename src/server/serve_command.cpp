@@ -49,6 +49,8 @@ int serve(const ServeOptions& options, const std::string& webDir, std::ostream& 
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // A browser that goes away in the middle of an answer must not end the server.
+  signal(SIGPIPE, SIG_IGN);
 
   RegistrySettings settings;
   settings.maxGames = options.maxGames;
@@ -78,8 +80,8 @@ int serve(const ServeOptions& options, const std::string& webDir, std::ostream& 
       << "/ in a browser (Ctrl-C stops the server)" << std::endl;
 
   std::thread signalWaiter([&] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    int received = 0;
+    sigwait(&stopSignals, &received);
     server.stop();
   });
   server.listen_after_bind();

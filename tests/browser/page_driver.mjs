@@ -71,14 +71,16 @@ export async function text(page, selector) {
   return page.$eval(selector, node => node.textContent.trim());
 }
 
-export async function startFromForm(page, { opponent, color, clock, estimate = false }) {
+export async function startFromForm(page, { opponent, color, clock, estimate = false, fen }) {
   await page.waitForFunction(() => document.querySelectorAll('#opponent option').length > 200);
+  if (fen !== undefined) await page.$eval('#start-fen', (node, value) => { node.value = value; }, fen);
   await page.select('#opponent', opponent);
   await page.click(`input[name=color][value=${color}]`);
   await page.select('#clock', clock);
   const checked = await page.$eval('#estimate', node => node.checked);
   if (checked !== estimate && !(await page.$eval('#estimate', node => node.disabled))) await page.click('#estimate');
+  const previous = await page.$eval('#game', node => node.dataset.gameId ?? '');
   await page.click('#start');
-  await page.waitForFunction(() => document.getElementById('game').dataset.gameId);
+  await page.waitForFunction(last => (document.getElementById('game').dataset.gameId ?? '') !== last, {}, previous);
   return page.$eval('#game', node => node.dataset.gameId);
 }

@@ -1,5 +1,6 @@
 // Starts the real `talvek --serve` on a free loopback port and talks to its JSON API.
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
 import net from 'node:net';
 
 function freePort() {
@@ -11,6 +12,15 @@ function freePort() {
       probe.close(() => resolve(port));
     });
   });
+}
+
+function parentOf(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  } catch {
+    return null; // the process ended meanwhile
+  }
 }
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
@@ -39,6 +49,10 @@ export async function startServer(binary) {
         if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(state)}`);
         await sleep(100);
       }
+    },
+    // The engine processes the server started: its children, found by parent id.
+    engineProcessIds() {
+      return fs.readdirSync('/proc').filter(name => /^\d+$/.test(name) && parentOf(name) === child.pid).map(Number);
     },
     stop() { child.kill('SIGINT'); },
   };

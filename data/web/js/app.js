@@ -12,6 +12,7 @@ import { choosePromotion } from './promotion.js';
 import { fillSetup, presetStartFen, readSetup } from './setup.js';
 
 const POLL_MS = 300;
+const IDLE_POLL_MS = 2000; // on the player's own untimed turn: only to learn of an engine that died
 const RESIGN_CONFIRM_MS = 3000;
 
 const $ = id => document.getElementById(id);
@@ -40,7 +41,7 @@ function rowColours() {
 function render() {
   const state = page.game;
   const position = parseFen(state.fen);
-  const over = state.result !== null;
+  const over = state.end !== null;
   setBoardView(board, {
     pieces: position.pieces,
     flipped: orientationFlipped(),
@@ -73,7 +74,7 @@ function accept(state) {
   const current = page.game;
   if (current && current.id === state.id && state.moves.length < current.moves.length) return;
   page.game = state;
-  syncClocks(state.clock, state.result !== null);
+  syncClocks(state.clock, state.end !== null);
   render();
   schedulePoll();
 }
@@ -81,7 +82,8 @@ function accept(state) {
 function schedulePoll() {
   clearTimeout(page.pollTimer);
   const state = page.game;
-  if (state.result === null && (state.thinking || state.clock.running)) page.pollTimer = setTimeout(poll, POLL_MS);
+  if (state.end !== null) return;
+  page.pollTimer = setTimeout(poll, state.thinking || state.clock.running ? POLL_MS : IDLE_POLL_MS);
 }
 
 async function poll() {
@@ -102,7 +104,7 @@ async function playerMove(from, to) {
   let move = candidates[0];
   if (candidates.length > 1) {
     const piece = await choosePromotion($('promotion'), state.player === 'white' ? 'w' : 'b');
-    if (!piece) return render();
+    if (!piece) return;
     move = from + to + piece;
   }
   page.sending = true;

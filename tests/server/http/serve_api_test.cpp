@@ -1,0 +1,357 @@
+// The real `talvek --serve` over HTTP on loopback: a whole game as the page plays it, every
+// kind of bad request, the busy limit, a flood of requests, and a clean stop.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "engine_process.h"
+#include "serve_process.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+const char* MATE_IN_ONE = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";
+
+struct Api {
+  httplib::Client client;
+  explicit Api(int port) : client("127.0.0.1", port) {
+    client.set_read_timeout(10, 0);
+    client.set_connection_timeout(5, 0);
+  }
+  // Status and parsed body (null when the body is no JSON).
+  std::pair<int, json> get(const std::string& path) {
+    auto res = client.Get(path.c_str());
+    if (!res) return {0, nullptr};
+    return {res->status, json::parse(res->body, nullptr, false)};
+  }
+  std::pair<int, json> post(const std::string& path, const std::string& body) {
+    auto res = client.Post(path.c_str(), body, "application/json");
+    if (!res) return {0, nullptr};
+    return {res->status, json::parse(res->body, nullptr, false)};
+  }
+  std::pair<int, json> newGame(const json& request) { return post("/api/games", request.dump()); }
+  std::pair<int, json> move(const std::string& id, const std::string& move) {
+    return post("/api/games/" + id + "/move", json{{"move", move}}.dump());
+  }
+  // Polls the game until the engine has answered; its state then.
+  json awaitPlayerTurn(const std::string& id) {
+    for (int i = 0; i < 200; ++i) {
+      auto [status, state] = get("/api/games/" + id);
+      if (status != 200) return nullptr;
+      if (!state["thinking"].get<bool>()) return state;
+      std::this_thread::sleep_for(50ms);
+    }
+    return nullptr;
+  }
+};
+
+// A quick opponent for games whose engine moves are not the point.
+json gameRequest(const std::string& color, const std::string& clock = "untimed") {
+  return {{"opponent", "v700-normal"}, {"color", color}, {"clock", clock}};
+}
+
+void expectOneLineError(const json& body, const std::string& context) {
+  ASSERT_TRUE(body.is_object()) << context;
+  ASSERT_TRUE(body.contains("error")) << context << ' ' << body.dump();
+  const std::string error = body["error"];
+  EXPECT_FALSE(error.empty()) << context;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << context;
+}
+
+TEST(ServeHttp, PlaysAGameAsThePageDoes) {
+  ServeProcess server;
+  ASSERT_GT(server.port(), 0) << server.banner();
+  Api api(server.port());
+
+  auto page = api.client.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
+
+  auto [botsStatus, bots] = api.get("/api/bots");
+  ASSERT_EQ(botsStatus, 200);
+  EXPECT_EQ(bots["bots"].size(), 215u);
+  EXPECT_EQ(bots["styles"].size(), 5u);
+  EXPECT_EQ(bots["special"].size(), 2u);
+  const json first = bots["bots"][0];
+  for (const char* field : {"id", "elo", "style", "name"}) EXPECT_TRUE(first.contains(field)) << field;
+
+  auto [created, state] = api.newGame({{"opponent", "v1200-normal"}, {"color", "white"},
+                                       {"clock", "3+2"}, {"estimate", true}});
+  ASSERT_EQ(created, 201) << state.dump();
+  const std::string id = state["id"];
+  EXPECT_EQ(state["player"], "white");
+  EXPECT_EQ(state["opponent"]["name"], "Waage 1200");
+  EXPECT_EQ(state["clock"]["running"], "white");
+  EXPECT_EQ(state["legal"].size(), 20u);
+
+  for (int ply = 0; ply < 4; ++ply) {
+    const std::string move = state["legal"][0];
+    auto [status, after] = api.move(id, move);
+    ASSERT_EQ(status, 200) << after.dump();
+    EXPECT_EQ(after["last_move"], move);
+    EXPECT_EQ(after["legal"].size(), 0u);  // the engine's turn now
+    state = api.awaitPlayerTurn(id);
+    ASSERT_TRUE(state.is_object());
+    ASSERT_EQ(state["moves"].size(), size_t(2 * ply + 2)) << state.dump();
+    EXPECT_EQ(state["san"].size(), state["moves"].size());
+    EXPECT_EQ(state["turn"], "white");
+    EXPECT_EQ(state["clock"]["running"], "white");
+    EXPECT_LE(state["clock"]["black_ms"].get<int>(), 180000 + 2000 * (ply + 1));
+  }
+  EXPECT_TRUE(state["estimate"].is_object()) << state.dump();
+  EXPECT_GE(state["estimate"]["history"].size(), 1u);
+
+  auto [resigned, over] = api.post("/api/games/" + id + "/resign", "");
+  ASSERT_EQ(resigned, 200);
+  EXPECT_EQ(over["result"], "0-1");
+  EXPECT_EQ(over["end"]["reason"], "resignation");
+  EXPECT_EQ(over["clock"]["running"], nullptr);
+  EXPECT_EQ(api.move(id, "e2e4").first, 409);
+
+  auto pgn = api.client.Get(("/api/games/" + id + "/pgn").c_str());
+  ASSERT_TRUE(pgn);
+  EXPECT_EQ(pgn->status, 200);
+  EXPECT_NE(pgn->get_header_value("Content-Disposition").find("attachment"), std::string::npos);
+  for (std::string tag : {"[White \"Player\"]", "[Black \"v1200-normal (Waage 1200)\"]",
+                          "[Result \"0-1\"]", "[TimeControl \"180+2\"]", "[Date \"",
+                          "[PlayerEstimate \""})
+    EXPECT_NE(pgn->body.find(tag), std::string::npos) << tag << '\n' << pgn->body;
+  EXPECT_NE(pgn->body.find("1. " + over["san"][0].get<std::string>() + ' '), std::string::npos)
+      << pgn->body;
+}
+
+TEST(ServeHttp, TheAdaptivePartnerAlwaysShowsTheLiveEstimate) {
+  ServeProcess server;
+  Api api(server.port());
+  auto [created, state] = api.newGame(
+      {{"opponent", "adaptive"}, {"color", "white"}, {"clock", "3+2"}, {"estimate", false}});
+  ASSERT_EQ(created, 201) << state.dump();
+  EXPECT_EQ(state["opponent"]["name"], "Adaptive sparring");
+  EXPECT_TRUE(state["live_estimate"].get<bool>());
+  EXPECT_EQ(state["estimate"], nullptr);  // nothing rated yet
+  const std::string id = state["id"];
+  for (std::string move : {"e2e4", "g1f3", "f1c4"}) {
+    const json& legal = state["legal"];
+    if (std::find(legal.begin(), legal.end(), move) == legal.end()) move = legal[0];
+    ASSERT_EQ(api.move(id, move).first, 200);
+    state = api.awaitPlayerTurn(id);
+    ASSERT_TRUE(state.is_object());
+  }
+  ASSERT_TRUE(state["estimate"].is_object()) << state.dump();
+  EXPECT_GT(state["estimate"]["elo"].get<int>(), 0);
+  EXPECT_GE(state["estimate"]["samples"].get<int>(), 1);
+  EXPECT_FALSE(state["estimate"]["history"].empty());
+  const std::string pgn = api.client.Get(("/api/games/" + id + "/pgn").c_str())->body;
+  EXPECT_NE(pgn.find("[PlayerEstimate \"" + state["estimate"]["label"].get<std::string>() + "\"]"),
+            std::string::npos)
+      << pgn;
+}
+
+TEST(ServeHttp, MateFromAPreparedPositionEndsTheGame) {
+  ServeProcess server;
+  Api api(server.port());
+  json request = gameRequest("white");
+  request["fen"] = MATE_IN_ONE;
+  auto [created, state] = api.newGame(request);
+  ASSERT_EQ(created, 201) << state.dump();
+  const std::string id = state["id"];
+  EXPECT_EQ(state["start_fen"], MATE_IN_ONE);
+  auto [status, over] = api.move(id, "a1a8");
+  ASSERT_EQ(status, 200);
+  EXPECT_EQ(over["result"], "1-0");
+  EXPECT_EQ(over["end"]["reason"], "checkmate");
+  EXPECT_EQ(over["san"][0], "Ra8#");
+  EXPECT_TRUE(over["check"].get<bool>());
+  EXPECT_EQ(over["legal"].size(), 0u);
+  const std::string pgn = api.client.Get(("/api/games/" + id + "/pgn").c_str())->body;
+  EXPECT_NE(pgn.find("[FEN \"" + std::string(MATE_IN_ONE) + "\"]"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("[SetUp \"1\"]"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("1. Ra8# 1-0"), std::string::npos) << pgn;
+}
+
+TEST(ServeHttp, BadRequestsGetAClearAnswerAndLeaveTheGameAsItWas) {
+  ServeProcess server;
+  Api api(server.port());
+  auto [created, state] = api.newGame(gameRequest("white"));
+  ASSERT_EQ(created, 201);
+  const std::string id = state["id"];
+  const std::string game = "/api/games/" + id;
+
+  struct Case {
+    const char* what;
+    std::string path, body;
+    int status;
+  };
+  const Case cases[] = {
+      {"broken JSON", game + "/move", "{\"move\": ", 400},
+      {"JSON that is no object", game + "/move", "[\"e2e4\"]", 400},
+      {"no move field", game + "/move", "{\"mvoe\":\"e2e4\"}", 400},
+      {"move that is no string", game + "/move", "{\"move\":1234}", 400},
+      {"malformed move", game + "/move", "{\"move\":\"e9e4\"}", 400},
+      {"long text as move", game + "/move", json{{"move", std::string(5000, 'x')}}.dump(), 400},
+      {"illegal move", game + "/move", "{\"move\":\"e2e5\"}", 400},
+      {"promotion that is no move", game + "/move", "{\"move\":\"e2e4q\"}", 400},
+      {"unknown game", "/api/games/0123456789abcdef/move", "{\"move\":\"e2e4\"}", 404},
+      {"id of the wrong form", "/api/games/..%2f..%2fetc/move", "{\"move\":\"e2e4\"}", 404},
+      {"oversized body", game + "/move", "{\"move\":\"" + std::string(64 * 1024, 'a') + "\"}", 413},
+      {"bad JSON for a new game", "/api/games", "opponent=full", 400},
+      {"unknown opponent", "/api/games", gameRequest("white").dump().replace(15, 11, "v9999-nobot"), 400},
+      {"FEN that is no FEN", "/api/games", json{{"opponent", "full"}, {"color", "white"}, {"clock", "untimed"}, {"fen", "not a fen"}}.dump(), 400},
+      {"FEN without kings", "/api/games", json{{"opponent", "full"}, {"color", "white"}, {"clock", "untimed"}, {"fen", "8/8/8/8/8/8/8/8 w - - 0 1"}}.dump(), 400},
+      {"FEN already mate", "/api/games", json{{"opponent", "full"}, {"color", "white"}, {"clock", "untimed"}, {"fen", "R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1"}}.dump(), 400},
+      {"unknown API path", "/api/nothing", "{}", 404},
+  };
+  for (const Case& c : cases) {
+    auto [status, body] = api.post(c.path, c.body);
+    EXPECT_EQ(status, c.status) << c.what;
+    expectOneLineError(body, c.what);
+  }
+  auto [status, after] = api.get(game);
+  ASSERT_EQ(status, 200);
+  EXPECT_EQ(after["fen"], state["fen"]);
+  EXPECT_EQ(after["moves"].size(), 0u);
+  EXPECT_EQ(after["end"], nullptr);
+  EXPECT_EQ(api.move(id, "e2e4").first, 200);  // the game still plays
+}
+
+TEST(ServeHttp, MovesOutOfTurnAreRefused) {
+  ServeProcess server;
+  Api api(server.port());
+  auto [created, state] = api.newGame({{"opponent", "full"}, {"color", "black"}, {"clock", "untimed"}});
+  ASSERT_EQ(created, 201);
+  EXPECT_TRUE(state["thinking"].get<bool>());  // the engine opens
+  auto [status, body] = api.move(state["id"], "e7e5");
+  EXPECT_EQ(status, 409);
+  expectOneLineError(body, "out of turn");
+}
+
+TEST(ServeHttp, StaticFilesStayInsideTheWebFolder) {
+  ServeProcess server;
+  httplib::Client client("127.0.0.1", server.port());
+  for (const char* path : {"/../bots.txt", "/..%2fbots.txt", "/%2e%2e/%2e%2e/etc/passwd",
+                           "/js/../../bots.txt", "/../../../../../etc/passwd", "/nothing.html"}) {
+    httplib::Request request;
+    request.method = "GET";
+    request.path = path;
+    httplib::Response response;
+    httplib::Error error;
+    ASSERT_TRUE(client.send(request, response, error)) << path;
+    EXPECT_TRUE(response.status == 400 || response.status == 404) << path << ' ' << response.status;
+    EXPECT_EQ(response.body.find("v700-normal"), std::string::npos) << path;
+    EXPECT_EQ(response.body.find("root:"), std::string::npos) << path;
+  }
+  auto style = client.Get("/style.css");
+  ASSERT_TRUE(style);
+  EXPECT_EQ(style->status, 200);
+  EXPECT_EQ(style->get_header_value("Content-Type"), "text/css");
+}
+
+TEST(ServeHttp, PastTheGameLimitTheServerIsBusy) {
+  ServeProcess server({"--max-games", "2"});
+  Api api(server.port());
+  std::vector<std::string> ids;
+  for (int i = 0; i < 2; ++i) {
+    auto [status, state] = api.newGame(gameRequest("white"));
+    ASSERT_EQ(status, 201);
+    ids.push_back(state["id"]);
+  }
+  auto [busy, body] = api.newGame(gameRequest("white"));
+  EXPECT_EQ(busy, 503);
+  EXPECT_EQ(body, json({{"error", "server busy"}}));
+  EXPECT_EQ(server.children().size(), 2u);
+  ASSERT_EQ(api.post("/api/games/" + ids[0] + "/resign", "").first, 200);
+  EXPECT_EQ(api.newGame(gameRequest("white")).first, 201);  // a finished game frees its place
+}
+
+TEST(ServeHttp, AFloodOfRequestsLeavesTheServerAndOtherGamesIntact) {
+  ServeProcess server({"--max-games", "3"});
+  Api api(server.port());
+  auto [createdA, gameA] = api.newGame(gameRequest("white"));
+  auto [createdB, gameB] = api.newGame(gameRequest("white"));
+  ASSERT_EQ(createdA, 201);
+  ASSERT_EQ(createdB, 201);
+  const std::string idA = gameA["id"], idB = gameB["id"];
+  ASSERT_EQ(api.move(idA, "d2d4").first, 200);
+  gameA = api.awaitPlayerTurn(idA);
+
+  constexpr int THREADS = 4, PER_THREAD = 125;
+  std::atomic<int> answered{0}, serverErrors{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < THREADS; ++t)
+    senders.emplace_back([&, t] {
+      Api own(server.port());
+      for (int i = 0; i < PER_THREAD; ++i) {
+        std::pair<int, json> reply;
+        switch ((t * PER_THREAD + i) % 6) {
+          case 0: reply = own.get("/api/games/" + idA); break;
+          case 1: reply = own.post("/api/games/" + idA + "/move", "{not json"); break;
+          case 2: reply = own.move(idA, "a1a8"); break;
+          case 3: reply = own.get("/api/games/ffffffffffffffff"); break;
+          case 4: reply = own.post("/api/games", "{\"opponent\":\"full\",\"color\":7}"); break;
+          case 5: reply = own.get("/api/bots"); break;
+        }
+        if (reply.first > 0) ++answered;
+        if (reply.first >= 500) ++serverErrors;
+      }
+    });
+  for (std::thread& sender : senders) sender.join();
+  EXPECT_EQ(answered.load(), THREADS * PER_THREAD);
+  EXPECT_EQ(serverErrors.load(), 0);
+
+  auto [statusA, afterA] = api.get("/api/games/" + idA);
+  auto [statusB, afterB] = api.get("/api/games/" + idB);
+  ASSERT_EQ(statusA, 200);
+  ASSERT_EQ(statusB, 200);
+  EXPECT_EQ(afterA["fen"], gameA["fen"]);
+  EXPECT_EQ(afterA["moves"], gameA["moves"]);
+  EXPECT_EQ(afterB["fen"], gameB["fen"]);
+  EXPECT_EQ(api.move(idB, "e2e4").first, 200);
+  EXPECT_EQ(api.get("/api/bots").first, 200);
+}
+
+TEST(ServeHttp, SigtermStopsTheServerAndItsEngines) {
+  ServeProcess server;
+  Api api(server.port());
+  ASSERT_EQ(api.newGame(gameRequest("black")).first, 201);
+  ASSERT_EQ(api.newGame(gameRequest("white")).first, 201);
+  const std::vector<int> engines = server.children();
+  ASSERT_EQ(engines.size(), 2u);
+  EXPECT_EQ(server.terminate(), 0);
+  EXPECT_NE(server.rest().find("serve: stopped"), std::string::npos) << server.rest();
+  for (int pid : engines) EXPECT_FALSE(processAlive(pid)) << pid;
+}
+
+TEST(ServeCommandLine, ChecksItsOptionsAndWarnsAboutOpenHosts) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* output;
+  };
+  const Case cases[] = {
+      {{"--serve", "--port", "http"}, 2, "serve: bad value for --port: http"},
+      {{"--serve", "--port", "70000"}, 2, "serve: bad value for --port: 70000"},
+      {{"--serve", "--max-games", "0"}, 2, "serve: bad value for --max-games: 0"},
+      {{"--serve", "--idle-seconds", "-5"}, 2, "serve: bad value for --idle-seconds: -5"},
+      {{"--serve", "--colour", "red"}, 2, "serve: unknown option --colour"},
+      {{"--serve", "--host"}, 2, "serve: --host needs a value"},
+      {{"--serve", "--host", "192.0.2.1", "--port", "0"}, 1, "serve: cannot listen on 192.0.2.1"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult result = runEngine(c.args, "", 10000);
+    EXPECT_EQ(result.exitStatus, c.status) << c.args.back();
+    EXPECT_NE(result.output.find(c.output), std::string::npos) << result.output;
+  }
+  ServeProcess open({"--host", "0.0.0.0"});
+  EXPECT_NE(open.banner().find("warning: listening on 0.0.0.0"), std::string::npos) << open.banner();
+  ServeProcess loopback;
+  EXPECT_EQ(loopback.banner().find("warning"), std::string::npos) << loopback.banner();
+}
+
+}  // namespace

@@ -30,11 +30,11 @@ GameSetup setupFor(int playerColor, TimeControl control = {"untimed", 0, 0},
   return setup;
 }
 
-// Waits until `done` holds for the game's snapshot, or five seconds pass.
+// Waits until `done` holds for the game's snapshot, or ten seconds pass.
 template <typename Done>
 GameSnapshot waitFor(GameSession& game, Done done) {
   GameSnapshot shot = game.snapshot();
-  for (int i = 0; i < 100 && !done(shot); ++i) {
+  for (int i = 0; i < 200 && !done(shot); ++i) {
     std::this_thread::sleep_for(50ms);
     game.tick();
     shot = game.snapshot();

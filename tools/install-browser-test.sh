@@ -10,4 +10,10 @@ tools/install-packages.sh chromium
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   tools/install-packages.sh nodejs npm
 fi
-(cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
+# npm ci starts from scratch each time; skip it while the installed tree matches the lockfile.
+cd tests/browser
+stamp=node_modules/.installed-package-lock.json
+if ! cmp -s package-lock.json "$stamp"; then
+  npm ci --no-audit --no-fund --loglevel=error
+  cp package-lock.json "$stamp"
+fi

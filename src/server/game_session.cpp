@@ -143,27 +143,18 @@ void GameSession::engineTurn(std::string positionCommand, std::string goCommand,
                              int64_t budgetMs) {
   std::string move;
   const ThinkEnd outcome = engine_.think(positionCommand, goCommand, budgetMs, cancel_, move);
+  // The engine's clock stops when its move arrives, not after the estimate has been asked.
+  const int64_t answeredMs = monotonicMs();
   std::optional<PerformanceFigures> figures;
   if (outcome == ThinkEnd::Move && setup_.liveEstimate) figures = engine_.performance();
 
   std::lock_guard guard(lock_);
   thinking_ = false;
   touch();
-  if (figures) {
-    const int player = setup_.playerColor;
-    if (figures->samples[player] > 0) {
-      PlayerEstimate estimate = estimate_.value_or(PlayerEstimate{});
-      if (figures->samples[player] > estimate.samples) estimate.history.push_back(figures->elo[player]);
-      estimate.elo = figures->elo[player];
-      estimate.label = figures->shown[player];
-      estimate.samples = figures->samples[player];
-      estimate_ = estimate;
-    }
-  }
-  checkFlagLocked();
+  if (figures) updateEstimateLocked(*figures);
   if (end_.reason == EndReason::None) {
     if (outcome == ThinkEnd::Move)
-      applyEngineMoveLocked(move);
+      applyEngineMoveLocked(move, answeredMs);
     else
       finishLocked(engineFailure(outcome == ThinkEnd::Died ? "its process ended"
                                                            : "it did not answer in time"));
@@ -171,13 +162,24 @@ void GameSession::engineTurn(std::string positionCommand, std::string goCommand,
   if (end_.reason != EndReason::None) engine_.stop();
 }
 
-void GameSession::applyEngineMoveLocked(const std::string& text) {
+void GameSession::updateEstimateLocked(const PerformanceFigures& figures) {
+  const int player = setup_.playerColor;
+  if (figures.samples[player] == 0) return;
+  PlayerEstimate estimate = estimate_.value_or(PlayerEstimate{});
+  if (figures.samples[player] > estimate.samples) estimate.history.push_back(figures.elo[player]);
+  estimate.elo = figures.elo[player];
+  estimate.label = figures.shown[player];
+  estimate.samples = figures.samples[player];
+  estimate_ = estimate;
+}
+
+void GameSession::applyEngineMoveLocked(const std::string& text, int64_t answeredMs) {
   Move move = NULL_MOVE;
   if (check_move(record_.pos, text, move) != MoveCheck::Legal) {
     finishLocked(engineFailure("it played the illegal move '" + text + "'"));
     return;
   }
-  if (!completeMove(clock_, monotonicMs())) {
+  if (!completeMove(clock_, answeredMs)) {
     finishLocked(timeForfeit(record_.pos, 1 - setup_.playerColor));
     return;
   }

@@ -81,7 +81,8 @@ class GameSession {
   void touch() { lastTouched_.store(monotonicMs()); }
   void startEngineMoveLocked();
   void engineTurn(std::string positionCommand, std::string goCommand, int64_t budgetMs);
-  void applyEngineMoveLocked(const std::string& text);
+  void applyEngineMoveLocked(const std::string& text, int64_t answeredMs);
+  void updateEstimateLocked(const PerformanceFigures& figures);
   void recordMoveLocked(Move move);
   void finishLocked(const GameEnd& end);
   void checkFlagLocked();

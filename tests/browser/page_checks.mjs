@@ -1,8 +1,7 @@
 // Checks that what the page shows follows the server and suits the screen.
 import assert from 'node:assert/strict';
 import { attributes, text } from './page_driver.mjs';
-
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+import { setTimeout as sleep } from 'node:timers/promises';
 
 function clockMs(shown) {
   const [minutes, seconds] = shown.split(':');

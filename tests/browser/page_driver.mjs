@@ -1,7 +1,6 @@
 // Drives the play page like a player: reads the board, clicks and drags squares.
 import { placementEntries } from './fen.mjs';
-
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+import { setTimeout as sleep } from 'node:timers/promises';
 
 // Every read runs in one evaluation, since the page may redraw the board between two steps.
 export async function boardEntries(page) {

@@ -3,25 +3,26 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
+// Bytes are as the browser counts them: compressed bodies plus its estimate of the headers.
 export async function measureFirstLoad(page, base, reports) {
   await page.setCacheEnabled(false);
-  const started = Date.now();
   await page.goto(base, { waitUntil: 'load' });
   await page.waitForFunction(() => document.querySelectorAll('#opponent option').length > 200);
-  const readyMs = Date.now() - started;
-  const timing = await page.evaluate(() => {
-    const navigation = performance.getEntriesByType('navigation')[0];
-    const resources = performance.getEntriesByType('resource');
+  const figures = await page.evaluate(() => {
+    const entries = [performance.getEntriesByType('navigation')[0], ...performance.getEntriesByType('resource')];
+    const sum = field => entries.reduce((total, entry) => total + entry[field], 0);
+    const bots = entries.find(entry => entry.name.endsWith('/api/bots'));
     return {
-      loadEventMs: Math.round(navigation.loadEventEnd),
-      domContentLoadedMs: Math.round(navigation.domContentLoadedEventEnd),
-      requests: resources.length + 1,
-      transferBytes: navigation.transferSize + resources.reduce((sum, entry) => sum + entry.transferSize, 0),
-      bodyBytes: navigation.encodedBodySize + resources.reduce((sum, entry) => sum + entry.encodedBodySize, 0),
+      domContentLoadedMs: Math.round(entries[0].domContentLoadedEventEnd),
+      loadEventMs: Math.round(entries[0].loadEventEnd),
+      opponentsArrivedMs: Math.round(bots.responseEnd),
+      requests: entries.length,
+      transferBytes: sum('transferSize'),
+      compressedBodyBytes: sum('encodedBodySize'),
+      bodyBytes: sum('decodedBodySize'),
     };
   });
-  const figures = { ...timing, readyWithOpponentsMs: readyMs };
   fs.writeFileSync(path.join(reports, 'page-load.json'), `${JSON.stringify(figures, null, 2)}\n`);
   console.log(`first load: ${JSON.stringify(figures)}`);
-  assert.ok(timing.requests >= 3 && timing.transferBytes > 0, 'the load was measured');
+  assert.ok(figures.requests >= 3 && figures.transferBytes > 0, 'the load was measured');
 }

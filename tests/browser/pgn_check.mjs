@@ -3,8 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { replayPgn } from './pgn_replay.mjs';
-
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+import { setTimeout as sleep } from 'node:timers/promises';
 
 async function downloadPgn(page, directory) {
   fs.rmSync(directory, { recursive: true, force: true });

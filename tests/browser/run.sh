@@ -9,6 +9,7 @@ if [ ! -x "$chromium" ] || ! command -v node >/dev/null; then
   exit 77
 fi
 if [ ! -d "$here/node_modules/puppeteer-core" ]; then
-  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+  echo "FAILED: puppeteer-core is not installed in tests/browser; run tools/install-browser-test.sh"
+  exit 1
 fi
 CHROMIUM="$chromium" exec node "$here/play_page_test.mjs" "$@"

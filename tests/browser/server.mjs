@@ -1,18 +1,8 @@
-// Starts the real `talvek --serve` on a free loopback port and talks to its JSON API.
+// Starts the real `talvek --serve` on a free loopback port (it picks one for port 0 and prints
+// the address) and talks to its JSON API.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
+import { setTimeout as sleep } from 'node:timers/promises';
 
 function parentOf(pid) {
   try {
@@ -23,20 +13,16 @@ function parentOf(pid) {
   }
 }
 
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
-
 export async function startServer(binary) {
-  const port = await freePort();
-  const child = spawn(binary, ['--serve', '--port', String(port)], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(binary, ['--serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', chunk => { output += chunk; });
   child.stderr.on('data', chunk => { output += chunk; });
-  const base = `http://127.0.0.1:${port}`;
   const server = {
-    base, child,
+    base: null, child,
     output: () => output,
     async state(id) {
-      const response = await fetch(`${base}/api/games/${id}`);
+      const response = await fetch(`${server.base}/api/games/${id}`);
       if (!response.ok) throw new Error(`GET game ${id}: ${response.status} ${await response.text()}`);
       return response.json();
     },
@@ -59,9 +45,10 @@ export async function startServer(binary) {
   const deadline = Date.now() + 20000;
   for (;;) {
     if (child.exitCode !== null) throw new Error(`talvek --serve exited early:\n${output}`);
-    const ready = await fetch(`${base}/api/bots`).then(r => r.ok, () => false);
+    server.base ??= output.match(/http:\/\/127\.0\.0\.1:\d+/)?.[0] ?? null;
+    const ready = server.base && await fetch(`${server.base}/api/bots`).then(r => r.ok, () => false);
     if (ready) return server;
-    if (Date.now() > deadline) throw new Error(`talvek --serve did not answer on ${base}:\n${output}`);
+    if (Date.now() > deadline) throw new Error(`talvek --serve did not answer:\n${output}`);
     await sleep(100);
   }
 }

@@ -50,7 +50,8 @@ function render() {
     legal: page.sending || over ? [] : state.legal,
   });
   const { top, bottom } = rowColours();
-  const opponentName = state.opponent.elo ? `${state.opponent.name} (${state.opponent.elo})` : state.opponent.name;
+  const { name, style, elo } = state.opponent;
+  const opponentName = elo ? `${name} · ${style}, Elo ${elo}` : name;
   const nameOf = colour => (colour === state.player ? 'You' : opponentName);
   $('top-name').textContent = nameOf(top);
   $('bottom-name').textContent = nameOf(bottom);

@@ -12,7 +12,7 @@ export function syncClocks(clock, gameOver) {
   sync.receivedAt = performance.now();
 }
 
-export function remainingMs(colour) {
+function remainingMs(colour) {
   const base = colour === 'white' ? sync.whiteMs : sync.blackMs;
   const elapsed = sync.running === colour ? performance.now() - sync.receivedAt : 0;
   return Math.max(0, base - elapsed);

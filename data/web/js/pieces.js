@@ -33,7 +33,7 @@ const COLOURS = {
   b: { fill: '#2a2a2a', line: '#0c0c0c', detail: '#e9e6dc' },
 };
 
-export const PIECE_TYPES = ['K', 'Q', 'R', 'B', 'N', 'P'];
+const PIECE_TYPES = ['K', 'Q', 'R', 'B', 'N', 'P'];
 
 export function pieceId(code) {
   return `piece-${code}`;

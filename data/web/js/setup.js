@@ -20,7 +20,7 @@ export function fillSetup(form, catalog) {
     group.label = style.name;
     const bots = catalog.bots.filter(bot => bot.style === style.name).sort((a, b) => a.elo - b.elo);
     for (const bot of bots) {
-      group.append(new Option(`${bot.name} · ${bot.elo}`, bot.id));
+      group.append(new Option(`${bot.name} · Elo ${bot.elo}`, bot.id));
       descriptions.set(bot.id, `${style.name}, Elo ${bot.elo}: ${style.description}`);
     }
     select.append(group);

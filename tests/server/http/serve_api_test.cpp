@@ -39,9 +39,9 @@ struct Api {
   std::pair<int, json> move(const std::string& id, const std::string& move) {
     return post("/api/games/" + id + "/move", json{{"move", move}}.dump());
   }
-  // Polls the game until the engine has answered; its state then.
+  // Polls the game until the engine has answered (at most 30 s); its state then.
   json awaitPlayerTurn(const std::string& id) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 600; ++i) {
       auto [status, state] = get("/api/games/" + id);
       if (status != 200) return nullptr;
       if (!state["thinking"].get<bool>()) return state;

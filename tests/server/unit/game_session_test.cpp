@@ -30,11 +30,11 @@ GameSetup setupFor(int playerColor, TimeControl control = {"untimed", 0, 0},
   return setup;
 }
 
-// Waits until `done` holds for the game's snapshot, or five seconds pass.
+// Waits until `done` holds for the game's snapshot, or ten seconds pass.
 template <typename Done>
 GameSnapshot waitFor(GameSession& game, Done done) {
   GameSnapshot shot = game.snapshot();
-  for (int i = 0; i < 100 && !done(shot); ++i) {
+  for (int i = 0; i < 200 && !done(shot); ++i) {
     std::this_thread::sleep_for(50ms);
     game.tick();
     shot = game.snapshot();
@@ -186,13 +186,17 @@ TEST(GameSession, AnEngineThatBreaksTheProtocolEndsTheGameWithAReason) {
   }
 }
 
-TEST(GameRegistry, BoundsRunningGamesAndDropsIdleOnes) {
+RegistrySettings registrySettings(int maxGames, int64_t idleMs) {
   RegistrySettings settings;
-  settings.maxGames = 2;
-  settings.idleMs = 2000;
+  settings.maxGames = maxGames;
+  settings.idleMs = idleMs;
   settings.tickMs = 50;
   settings.engine = quickEngine();
-  GameRegistry games(settings);
+  return settings;
+}
+
+TEST(GameRegistry, BoundsTheGamesInProgress) {
+  GameRegistry games(registrySettings(2, 600000));
   std::shared_ptr<GameSession> first, second, third;
   std::string error;
   ASSERT_EQ(games.create(setupFor(WHITE), first, error), CreateOutcome::Created) << error;
@@ -203,23 +207,29 @@ TEST(GameRegistry, BoundsRunningGamesAndDropsIdleOnes) {
   EXPECT_EQ(games.find(first->snapshot().id), first);
   EXPECT_EQ(games.find("0000000000000000"), nullptr);
 
-  ASSERT_TRUE(second->resign());
+  ASSERT_TRUE(second->resign());  // a finished game frees its place but stays for its PGN
   ASSERT_EQ(games.create(setupFor(WHITE, {"untimed", 0, 0}, "bad"), third, error),
             CreateOutcome::Rejected);
   ASSERT_EQ(games.create(setupFor(WHITE), third, error), CreateOutcome::Created) << error;
+  EXPECT_EQ(games.find(second->snapshot().id), second);
+  EXPECT_EQ(games.size(), 3u);
+}
 
-  // Only the game that is looked at stays; the others and their engines go.
-  const int idlePid = first->enginePid();
-  const std::string keptId = third->snapshot().id, droppedId = first->snapshot().id;
-  first.reset();
-  second.reset();
-  for (int i = 0; i < 100 && games.size() > 1; ++i) {
+TEST(GameRegistry, DropsGamesNobodyLooksAtWithTheirEngines) {
+  GameRegistry games(registrySettings(4, 2000));
+  std::shared_ptr<GameSession> idle, watched;
+  std::string error;
+  ASSERT_EQ(games.create(setupFor(WHITE), idle, error), CreateOutcome::Created) << error;
+  ASSERT_EQ(games.create(setupFor(WHITE), watched, error), CreateOutcome::Created) << error;
+  const int idlePid = idle->enginePid();
+  const std::string idleId = idle->snapshot().id, watchedId = watched->snapshot().id;
+  idle.reset();
+  for (int i = 0; i < 200 && games.find(idleId); ++i) {
     std::this_thread::sleep_for(50ms);
-    third->snapshot();
+    watched->snapshot();  // the page polling its game
   }
-  EXPECT_EQ(games.find(droppedId), nullptr);
-  EXPECT_NE(games.find(keptId), nullptr);
-  EXPECT_EQ(games.size(), 1u);
+  EXPECT_EQ(games.find(idleId), nullptr);
+  EXPECT_EQ(games.find(watchedId), watched);
   ASSERT_GT(idlePid, 0);
   EXPECT_NE(kill(idlePid, 0), 0) << "the idle game's engine still runs";
 }

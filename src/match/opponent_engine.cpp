@@ -35,6 +35,10 @@ void closeIfOpen(int& fd) {
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigaction(SIGPIPE, &action, nullptr);
+  // A host that waits for its signals on a thread blocks them; the opponent must not inherit that.
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   char* const argv[] = {const_cast<char*>(path), nullptr};
   execv(path, argv);
   _exit(127);

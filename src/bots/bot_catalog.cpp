@@ -6,46 +6,13 @@
 #include "bots/elo_label.h"
 #include "bots/elo_profile.h"
 #include "bots/styles.h"
+#include "bots/text_words.h"
 #include "uci/options.h"
 #include "uci/output.h"
 
 namespace {
 
 std::string currentBotId;
-
-constexpr std::string_view BLANKS = " \t\r\n";
-
-std::string_view trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(BLANKS);
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(BLANKS);
-  return text.substr(first, last - first + 1);
-}
-
-// Reads the next blank-separated word at pos; empty when the text is used up.
-std::string_view nextWord(std::string_view text, size_t& pos) {
-  const size_t start = text.find_first_not_of(BLANKS, pos);
-  if (start == std::string_view::npos) {
-    pos = text.size();
-    return {};
-  }
-  const size_t end = std::min(text.find_first_of(BLANKS, start), text.size());
-  pos = end;
-  return text.substr(start, end - start);
-}
-
-// A whole word of decimal digits with an optional sign, within int range.
-bool parseInteger(std::string_view word, int& value) {
-  size_t i = (!word.empty() && (word[0] == '-' || word[0] == '+')) ? 1 : 0;
-  if (i == word.size() || word.size() - i > 9) return false;
-  long long number = 0;
-  for (; i < word.size(); ++i) {
-    if (word[i] < '0' || word[i] > '9') return false;
-    number = number * 10 + (word[i] - '0');
-  }
-  value = int(word[0] == '-' ? -number : number);
-  return true;
-}
 
 const BotProfile* findInCatalog(const std::string& id) {
   for (const BotProfile& bot : botCatalog())

@@ -1,35 +1,13 @@
 #include "bots/calibration_map.h"
 
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "bots/elo_profile.h"
+#include "bots/text_words.h"
 
 namespace {
-
-constexpr std::string_view BLANKS = " \t\r\n";
-
-// The next blank-separated word from pos on; empty at the end of the text.
-std::string_view nextWord(std::string_view text, size_t& pos) {
-  const size_t start = text.find_first_not_of(BLANKS, pos);
-  if (start == std::string_view::npos) {
-    pos = text.size();
-    return {};
-  }
-  const size_t end = std::min(text.find_first_of(BLANKS, start), text.size());
-  pos = end;
-  return text.substr(start, end - start);
-}
-
-// A whole word of decimal digits with an optional sign, within int range.
-bool readWholeInteger(std::string_view word, int& value) {
-  if (word.size() > 1 && word[0] == '+' && word[1] != '-') word.remove_prefix(1);
-  const char* end = word.data() + word.size();
-  const auto [stop, status] = std::from_chars(word.data(), end, value);
-  return status == std::errc() && stop == end;
-}
 
 // Why the point cannot follow previous (nullptr for the first row); empty when it can.
 std::string rowProblem(const CalibrationPoint* previous, const CalibrationPoint& point) {
@@ -54,9 +32,9 @@ std::string parseRow(std::string_view line, CalibrationPoint& point) {
   const std::string_view label = nextWord(line, pos);
   const std::string_view internal = nextWord(line, pos);
   if (internal.empty()) return "expected two numbers: label internal";
-  if (!readWholeInteger(label, point.label))
+  if (!parseInteger(label, point.label))
     return "label '" + std::string(label) + "' is not an integer";
-  if (!readWholeInteger(internal, point.internal))
+  if (!parseInteger(internal, point.internal))
     return "internal level '" + std::string(internal) + "' is not an integer";
   if (const std::string_view extra = nextWord(line, pos); !extra.empty())
     return "unexpected '" + std::string(extra) + "' after the two numbers";

@@ -1,5 +1,6 @@
 #include "calibration/job_runner.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -171,8 +172,15 @@ int run_all_jobs(const Campaign& list, const std::string& logDir, int workers,
   out << "campaign: " << list.jobs.size() << " jobs, " << total << " games, " << already
       << " already recorded, " << workers << " workers" << std::endl;
 
-  std::mutex outputLock;
-  std::atomic<int> nextJob{0}, failed{0}, playedNow{0};
+  // Shared with the signal thread, which may outlive this call.
+  struct Shared {
+    std::mutex outputLock;
+    std::atomic<int> playedNow{0};
+  };
+  const auto shared = std::make_shared<Shared>();
+  std::mutex& outputLock = shared->outputLock;
+  std::atomic<int>& playedNow = shared->playedNow;
+  std::atomic<int> nextJob{0}, failed{0};
   const int64_t startNs = nowNanoseconds();
   auto progress = [&] {
     const int played = ++playedNow;
@@ -193,6 +201,21 @@ int run_all_jobs(const Campaign& list, const std::string& logDir, int workers,
       out << report.str() << std::flush;
     }
   };
+  // Ctrl-C or a termination ends the run at once with a line that says where it stands: the
+  // logs hold every finished game, and the games in progress are played again on resume.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::thread([&out, shared, already, total, stopSignals] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    std::lock_guard<std::mutex> hold(shared->outputLock);
+    out << "interrupted: " << already + shared->playedNow << "/" << total
+        << " games recorded; run the same command again to resume" << std::endl;
+    _exit(128 + signal);
+  }).detach();
   std::vector<std::thread> threads;
   for (int i = 0; i < std::max(workers, 1); ++i) threads.emplace_back(worker);
   for (std::thread& thread : threads) thread.join();

@@ -27,6 +27,7 @@ JobStatus run_job(const Campaign& list, int index, const std::string& logDir,
                   const std::function<void()>& onGame = {});
 
 // All jobs with `workers` threads and a progress line per game; 0 when every job is done,
-// 1 when some failed (each with its line).
+// 1 when some failed (each with its line). SIGINT and SIGTERM end the process at once with a
+// line that counts the recorded games; `out` must outlive the process (standard output).
 int run_all_jobs(const Campaign& list, const std::string& logDir, int workers,
                  const std::string& selfPath, std::ostream& out);

@@ -132,11 +132,11 @@ TEST(CalibrateCli, LocalWorkersPlayEveryGameOnceAndTheFitMergesLogs) {
   EXPECT_NE(readAll(ws.dir / "dir.json").find("\"games\": 12,"), std::string::npos);
 }
 
+// Started in the workspace with its output to the file "run.out".
 pid_t startRun(const Workspace& ws, const std::vector<std::string>& args) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(ws.dir.c_str()) != 0) _exit(127);
-    freopen("/dev/null", "w", stdout);
+    if (chdir(ws.dir.c_str()) != 0 || !freopen("run.out", "w", stdout)) _exit(127);
     std::vector<char*> argv = {const_cast<char*>(TALVEK_BINARY), const_cast<char*>("--calibrate")};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -146,25 +146,31 @@ pid_t startRun(const Workspace& ws, const std::vector<std::string>& args) {
   return pid;
 }
 
-TEST(CalibrateCli, AKilledRunResumesWithoutReplayingOrLosingGames) {
+TEST(CalibrateCli, AnInterruptedRunResumesWithoutReplayingOrLosingGames) {
   Workspace ws("resume");
   std::string longer = TINY_CAMPAIGN;
   longer.replace(longer.find("max-plies 14"), 12, "max-plies 40");
   ws.write("tiny.campaign", longer);
   ASSERT_EQ(ws.calibrate({"plan", "tiny.campaign", "tiny.jobs"}).exitStatus, 0);
   const pid_t run = startRun(ws, {"run", "tiny.jobs", "1", "logs"});
-  // Kill the run once it has recorded a game, as Ctrl-C or a lost node would.
+  // Stop the run with Ctrl-C once it has recorded two games.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline &&
          (!fs::exists(ws.dir / "logs") || census(ws.dir / "logs").keys.size() < 2))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  kill(run, SIGKILL);
-  waitpid(run, nullptr, 0);
+  kill(run, SIGINT);
+  int status = 0;
+  waitpid(run, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << status;
   const LogCensus before = census(ws.dir / "logs");
   ASSERT_GE(before.keys.size(), 2u);
   ASSERT_LT(before.keys.size(), 12u);
+  EXPECT_TRUE(readAll(ws.dir / "run.out")
+                  .ends_with("interrupted: " + std::to_string(before.keys.size()) +
+                             "/12 games recorded; run the same command again to resume\n"))
+      << readAll(ws.dir / "run.out");
   const std::string firstLog = readAll(ws.dir / "logs" / "job-00000.jsonl");
-  // A write torn by the kill: half a line at the end of a log.
+  // A write torn by a harder kill: half a line at the end of a log.
   { std::ofstream(ws.dir / "logs" / "job-00000.jsonl", std::ios::app) << "{\"white\":\"low\",\"bla"; }
 
   const ProcessResult resumed = ws.calibrate({"run", "tiny.jobs", "2", "logs"}, 110000);

@@ -33,6 +33,17 @@ struct LevelCase {
   int npsTarget, moveNoise;
 };
 
+void expectLevel(const LevelCase& c) {
+  SCOPED_TRACE(c.elo);
+  const EloLevel level = eloLevel(c.elo);
+  EXPECT_EQ(level.maxDepth, c.maxDepth);
+  EXPECT_EQ(level.nodeLimit, c.nodeLimit);
+  EXPECT_EQ(level.moveError, c.moveError);
+  EXPECT_DOUBLE_EQ(level.blunderPct, c.blunderPct);
+  EXPECT_EQ(level.npsTarget, c.npsTarget);
+  EXPECT_EQ(level.moveNoise, c.moveNoise);
+}
+
 // Reference levels, including those where rounding halves away from zero matters
 // (move noise 10.5 at 1800 and 3.5 at 2350, blunder 0.5 at 2700).
 TEST_F(EloProfileTest, LevelsMatchTheReferenceValues) {
@@ -42,16 +53,7 @@ TEST_F(EloProfileTest, LevelsMatchTheReferenceValues) {
       {2800, 22, 20000000, 3, 0.3, 260000, 1},    {1800, 14, 385268, 30, 4.4, 16552, 11},
       {2350, 18, 3381894, 10, 1.7, 75286, 4},     {2700, 21, 13474211, 4, 0.5, 197406, 1},
   };
-  for (const LevelCase& c : cases) {
-    SCOPED_TRACE(c.elo);
-    const EloLevel level = eloLevel(c.elo);
-    EXPECT_EQ(level.maxDepth, c.maxDepth);
-    EXPECT_EQ(level.nodeLimit, c.nodeLimit);
-    EXPECT_EQ(level.moveError, c.moveError);
-    EXPECT_DOUBLE_EQ(level.blunderPct, c.blunderPct);
-    EXPECT_EQ(level.npsTarget, c.npsTarget);
-    EXPECT_EQ(level.moveNoise, c.moveNoise);
-  }
+  for (const LevelCase& c : cases) expectLevel(c);
 }
 
 TEST_F(EloProfileTest, HandicapShrinksMonotonicallyWithElo) {
@@ -100,16 +102,7 @@ TEST_F(EloProfileTest, BelowTheWeakestLevelTheHandicapKeepsGrowing) {
       {349, 1, 1250, 114, 13.4, 304, 40},
       {350, 2, 1255, 114, 13.4, 305, 40},
   };
-  for (const LevelCase& c : cases) {
-    SCOPED_TRACE(c.elo);
-    const EloLevel level = eloLevel(c.elo);
-    EXPECT_EQ(level.maxDepth, c.maxDepth);
-    EXPECT_EQ(level.nodeLimit, c.nodeLimit);
-    EXPECT_EQ(level.moveError, c.moveError);
-    EXPECT_DOUBLE_EQ(level.blunderPct, c.blunderPct);
-    EXPECT_EQ(level.npsTarget, c.npsTarget);
-    EXPECT_EQ(level.moveNoise, c.moveNoise);
-  }
+  for (const LevelCase& c : cases) expectLevel(c);
 
   // Monotone in every field and without a jump where the extension meets the profile at 700.
   for (int elo = INTERNAL_ELO_MIN + 1; elo <= ELO_MIN + ELO_STEP; ++elo) {

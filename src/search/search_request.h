@@ -14,4 +14,7 @@ struct SearchRequest {
   std::vector<Move> searchMoves;
   bool ponder = false;
   bool prepare = false;  // only fills the performance tracker's cache; no move is reported
+  // No limit ends this search (infinite, ponder, or "mate" without a time, depth or node
+  // limit): only a stop does.
+  bool endless = false;
 };

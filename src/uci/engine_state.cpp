@@ -17,8 +17,8 @@ void raiseStopSignal() {
 void waitForSearch() {
   std::thread& thread = engineState().searchThread;
   if (!thread.joinable()) return;
-  // An infinite or ponder search ends only on a stop signal, which this thread could never
-  // read while it waits: a command that has to wait ends such a search instead of hanging.
-  if (engineState().infiniteSearch) raiseStopSignal();
+  // An endless search ends only on a stop signal, which this thread could never read while
+  // it waits: a command that has to wait ends such a search instead of hanging.
+  if (engineState().endlessSearch) raiseStopSignal();
   thread.join();
 }

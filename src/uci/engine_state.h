@@ -16,13 +16,13 @@ struct EngineState {
   bool prepared = false;  // "performance prepare": the next search only prepares the tracker
   std::atomic<bool> stopRequested{false};
   std::thread searchThread;  // the running (or finished, not yet joined) search
-  bool infiniteSearch = false;  // that search was started with "infinite" or "ponder"
+  bool endlessSearch = false;  // no limit ends that search: only a stop does
 };
 
 EngineState& engineState();
 
 // Sets the stop flag with full barriers, so a running search sees it promptly.
 void raiseStopSignal();
-// Joins the search thread if one exists. Only an infinite or ponder search, which could
-// never end by itself, is stopped first.
+// Joins the search thread if one exists. Only an endless search (infinite, ponder, mate
+// alone), which could never end by itself, is stopped first.
 void waitForSearch();

@@ -59,12 +59,13 @@ SearchRequest parseGo(std::istream& words, const Position& pos, bool adaptive,
   SearchRequest request;
   SearchLimits& limits = request.limits;
   bool limitPresent = false;
+  bool depthNodesOrMovetime = false;  // a limit that ends the search without any clock
   std::string word;
   bool pending = false;  // a keyword that ended a searchmoves list is handled next
   while (pending || words >> word) {
     pending = false;
-    if (word == "depth" || word == "nodes" || word == "movetime" || word == "mate")
-      limitPresent = true;
+    if (word == "depth" || word == "nodes" || word == "movetime") depthNodesOrMovetime = true;
+    if (depthNodesOrMovetime || word == "mate") limitPresent = true;
     if (word == "searchmoves") {
       request.hasSearchMoves = true;
       while (words >> word) {
@@ -113,6 +114,9 @@ SearchRequest parseGo(std::istream& words, const Position& pos, bool adaptive,
   if (!limitPresent && !limits.infinite) limits.defaultThinkTime = adaptive ? 10000 : 5000;
   limits.depth = std::max(1, limits.depth);
   limits.moveOverhead = moveOverhead;
+  // "mate" counts as a limit above yet bounds nothing, so such a search runs like "infinite".
+  request.endless = limits.infinite ||
+                    (!depthNodesOrMovetime && ownClock < 0 && limits.defaultThinkTime == 0);
 
   // Vary the first moves only when a time budget applies and the search is unconstrained.
   const bool timed = limits.movetime > 0 || limits.defaultThinkTime > 0 || ownClock >= 0;
@@ -141,7 +145,7 @@ void goCommand(std::istream& words) {
       parseGo(words, state.position, adaptiveMode(), limitStrength && limitStrength->value == "true",
               optionInt("MultiPV", 1), moveOverhead());
   request.callerStop = &state.stopRequested;
-  state.infiniteSearch = request.limits.infinite;
+  state.endlessSearch = request.endless;
   request.prepare = prepare;
 
   std::atomic<bool> started{false};

@@ -1,6 +1,7 @@
 // Searches through the UCI protocol, as a GUI runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 
@@ -157,20 +158,43 @@ TEST(GoSearch, InfiniteAndPonderWaitForStop) {
   }
 }
 
-TEST(GoSearch, CommandsThatWaitEndAnInfiniteSearch) {
-  for (const char* command : {"position startpos moves e2e4", "go depth 1", "see e2e4", "bench 1"}) {
-    EngineSession engine;
-    engine.send("position startpos");
-    engine.send("go infinite");
-    engine.send(command);
-    engine.send("isready");
-    const auto lines = engine.readUntil("readyok", 10000);
-    ASSERT_FALSE(lines.empty()) << command << " must not hang behind the infinite search";
-    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                           [](const std::string& l) { return startsWith(l, "bestmove"); }),
-              lines.end());
-    engine.send("quit");
-    EXPECT_EQ(engine.finish(), 0);
+TEST(GoSearch, CommandsThatWaitEndAnEndlessSearch) {
+  // Searches that no limit ends: a command that needs a quiet engine must stop them, or the
+  // loop would wait for ever and never read the "stop" behind it.
+  const char* endlessGoLines[] = {
+      "go infinite",
+      "go ponder",
+      "go mate 2",
+      "go mate 3 searchmoves e2e4 d2d4",
+      "go searchmoves g1f3 mate 1",
+      "go mate 2 btime 60000",  // White to move: only the other side's clock
+      "go mate 4 winc 100 binc 100 movestogo 3",
+  };
+  const char* waitingCommands[] = {
+      "position startpos moves e2e4", "go depth 1", "see e2e4", "bench 1",
+      "setoption name Hash value 16", "ucinewgame", "performance prepare",
+  };
+  for (const char* go : endlessGoLines) {
+    std::string input = "setoption name LivePerformance value true\n";
+    int searches = 0;
+    for (const char* command : waitingCommands) {
+      input += std::string("position startpos\n") + go + "\n" + command + "\n";
+      searches += 1 + startsWith(command, "go ");
+    }
+    input += "position startpos\nisready\nquit\n";
+    const ProcessResult r = runEngine({}, input, 30000);
+    ASSERT_EQ(r.exitStatus, 0) << "hung behind an endless search:\n" << input;
+    const auto lines = splitLines(r.output);
+    const auto ready = std::find(lines.begin(), lines.end(), "readyok");
+    ASSERT_NE(ready, lines.end()) << input;
+    EXPECT_EQ(std::count_if(lines.begin(), ready,
+                            [](const std::string& l) { return startsWith(l, "bestmove"); }),
+              searches)
+        << "one bestmove per search, all before readyok:\n" << input;
+    EXPECT_EQ(std::count_if(ready, lines.end(),
+                            [](const std::string& l) { return startsWith(l, "bestmove"); }),
+              0)
+        << input;
   }
 }
 

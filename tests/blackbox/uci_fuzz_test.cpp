@@ -39,7 +39,7 @@ std::string pick(std::mt19937& rng, const std::vector<std::string>& from) {
 }
 
 std::string randomLine(std::mt19937& rng) {
-  switch (rng() % 14) {
+  switch (rng() % 15) {
     case 0: {
       std::string line = "position " + std::string(rng() % 2 ? "startpos" : "fen " + pick(rng, FENS));
       if (rng() % 2) {
@@ -78,14 +78,27 @@ std::string randomLine(std::mt19937& rng) {
     case 10: return pick(rng, {"d", "eval", "sanity", "see " + pick(rng, MOVES), "perft 2", "ucinewgame"});
     case 11: return pick(rng, {"uci", "isready", "debug on", "debug off", "weights", "listbots"});
     case 12: return "go ponder movetime 5";
-    default: return pick(rng, {"", "   ", "go\nstop", "setoption", "setoption name", "position fen",
-                               "perft -99999999999", "bench 0 extra", "go nodes -5 depth -5"});
+    case 13: {
+      // No limit ends these: the next command that needs a quiet engine has to stop them.
+      std::string line = "go mate " + std::to_string(int(rng() % 6) - 1);
+      if (rng() % 2) line += " searchmoves " + pick(rng, MOVES) + " " + pick(rng, MOVES);
+      if (rng() % 3 == 0) line += " winc 10 binc 10";
+      if (rng() % 3 == 0) line += rng() % 2 ? " wtime 30" : " btime 30";  // one side's clock
+      return line;
+    }
+    default:
+      // A default-time search mostly meets a stop; now and then it has to run out its 5 s.
+      return pick(rng, {"", "   ", rng() % 8 ? "go\nstop" : "go", "setoption", "setoption name",
+                        "position fen", "perft -99999999999", "bench 0 extra",
+                        "go nodes -5 depth -5"});
   }
 }
 
 // The streams are split over shards so that CTest can run them side by side. The total can be
 // lowered for slow (sanitizer) builds with TALVEK_UCI_FUZZ_STREAMS.
 constexpr int SHARDS = 8;
+// Far beyond what a stream needs, even in a sanitizer build: a stream still running then hangs.
+constexpr int STREAM_LIMIT_MS = 120000;
 
 int streamsPerShard() {
   const char* text = std::getenv("TALVEK_UCI_FUZZ_STREAMS");
@@ -103,7 +116,9 @@ TEST_P(UciFuzz, RandomStreamsAlwaysAnswerAndExitCleanly) {
       input += randomLine(rng) + "\n";
     }
     input += "stop\nisready\nquit\n";
-    const ProcessResult r = runEngine({}, input, 120000);
+    const ProcessResult r = runEngine({}, input, STREAM_LIMIT_MS);
+    ASSERT_FALSE(r.timedOut) << "hung: no exit within " << STREAM_LIMIT_MS / 1000
+                             << " s; input:\n" << input;
     ASSERT_EQ(r.exitStatus, 0) << "input:\n" << input;
     // The stopped search may still report after "readyok"; nothing else may follow it.
     auto lines = splitLines(r.output);

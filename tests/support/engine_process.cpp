@@ -51,13 +51,14 @@ int spawn(const std::string& program, const std::vector<std::string>& args,
   return pid;
 }
 
-int waitExit(int pid, long long deadline) {
+int waitExit(int pid, long long deadline, bool* timedOut = nullptr) {
   int status = 0;
   while (true) {
     const int r = waitpid(pid, &status, WNOHANG);
     if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (r < 0) return -1;
     if (nowMs() > deadline) {
+      if (timedOut) *timedOut = true;
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       return -1;
@@ -106,7 +107,7 @@ ProcessResult runEngineAt(const std::string& program, const std::vector<std::str
   }
   if (inputOpen) close(toChild);
   close(fromChild);
-  result.exitStatus = waitExit(pid, deadline);
+  result.exitStatus = waitExit(pid, deadline, &result.timedOut);
   return result;
 }
 

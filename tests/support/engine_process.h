@@ -7,6 +7,7 @@
 struct ProcessResult {
   std::string output;
   int exitStatus = -1;  // -1 when the process did not exit normally in time
+  bool timedOut = false;  // still running at the time limit, and killed
 };
 
 // Starts the engine with the arguments, writes the whole input to its stdin, closes it, and

@@ -64,6 +64,34 @@ TEST(GoCommand, OnlyTheSideToMovesClockIsALimit) {
   EXPECT_EQ(parse("wtime 60000", blackToMove, true).request.limits.defaultThinkTime, 10000);
 }
 
+TEST(GoCommand, OnlyASearchThatNoLimitEndsIsEndless) {
+  const char* blackToMove = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKBNR b KQkq - 2 10";
+  const struct {
+    const char* line;
+    const char* fen;
+    bool endless;
+  } cases[] = {
+      {"infinite", MIDDLEGAME, true},
+      {"ponder wtime 1000 btime 1000", MIDDLEGAME, true},
+      {"mate 2", MIDDLEGAME, true},
+      {"mate 3 searchmoves e2e4 d2d4", START_FEN, true},
+      {"searchmoves e2e4 mate 1", START_FEN, true},
+      {"mate 2 winc 100 binc 100 movestogo 5", MIDDLEGAME, true},
+      {"mate 2 wtime 60000", blackToMove, true},  // only the other side's clock
+      {"mate 2 btime 60000", blackToMove, false},
+      {"mate 2 depth 5", MIDDLEGAME, false},
+      {"mate 2 nodes 1000", MIDDLEGAME, false},
+      {"mate 2 movetime 100", MIDDLEGAME, false},
+      {"", MIDDLEGAME, false},  // the default think time
+      {"searchmoves e2e4", START_FEN, false},
+      {"wtime 60000", blackToMove, false},
+      {"winc 100", MIDDLEGAME, false},
+      {"depth 64", MIDDLEGAME, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(parse(c.line, c.fen).request.endless, c.endless) << c.line << " / " << c.fen;
+}
+
 TEST(GoCommand, SearchMoves) {
   const Parsed parsed = parse("searchmoves e2e4 zz9 d2d4 e2e4 depth 6");
   EXPECT_TRUE(parsed.request.hasSearchMoves);

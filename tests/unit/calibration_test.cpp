@@ -41,6 +41,25 @@ TEST(CalibrationCampaign, ReadsParticipantsOpeningsAndPairings) {
   EXPECT_EQ(c.openings, (std::vector<std::vector<std::string>>{{"e2e4", "e7e5"}}));
 }
 
+TEST(CalibrationCampaign, ClocksReadAndPrintAsSecondsPlusIncrement) {
+  const struct {
+    const char* text;
+    int64_t baseMs, incrementMs;
+    const char* printed;
+  } good[] = {{"60+0.6", 60000, 600, "60+0.6"}, {"2", 2000, 0, "2+0"}, {"0.5+0.005", 500, 5, "0.5+0.005"}};
+  for (const auto& c : good) {
+    HostedGameRules rules;
+    ASSERT_TRUE(parse_clock(c.text, rules)) << c.text;
+    EXPECT_EQ(rules.baseMs, c.baseMs) << c.text;
+    EXPECT_EQ(rules.incrementMs, c.incrementMs) << c.text;
+    EXPECT_EQ(clock_text(rules), c.printed);
+  }
+  for (const char* bad : {"", "+1", "0+1", "-5+1", "1+-1", "1x", "1+2x", "1+"}) {
+    HostedGameRules rules;
+    EXPECT_FALSE(parse_clock(bad, rules)) << bad;
+  }
+}
+
 TEST(CalibrationCampaign, MalformedLinesNameFileLineAndProblem) {
   const struct {
     std::string text;

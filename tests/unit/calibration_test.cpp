@@ -74,6 +74,8 @@ TEST(CalibrationCampaign, MalformedLinesNameFileLineAndProblem) {
       {"participant a 900 talvek\n", "x:5: participant 'a' defined twice"},
       {"participant c 900\n", "x:5: usage: participant <id> <elo> <program> [option=value]..."},
       {"participant c 900 talvek Bot\n", "x:5: option 'Bot' is not name=value"},
+      {"ruler s<1 900 talvek\n", "x:5: participant id 's<1' holds a forbidden character"},
+      {"ruler \"s\" 900 talvek\n", "x:5: participant id '\"s\"' holds a forbidden character"},
       {"opening e2e5\n", "x:5: opening move 'e2e5' is not legal there"},
       {"opening\n", "x:5: opening line without moves"},
       {"games-per-job 0\n", "x:5: usage: games-per-job <count of at least 1>"},

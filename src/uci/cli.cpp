@@ -42,9 +42,7 @@ const char* USAGE =
     "[oppMs]\n"
     "                              play against another UCI engine and measure Elo\n"
     "  --tune [games] [depth] [passes] [outFile]\n"
-    "                              Texel tuning: self play data, then fit the weights\n"
-    "  --calibrate plan|job|run|fit ...\n"
-    "                              measure the bots' strength on a ruler (run it alone for help)\n";
+    "                              Texel tuning: self play data, then fit the weights\n";
 
 // Decimal integer the way the C library reads it: blanks, a sign, digits; no digits read 0.
 int intArgument(int argc, char** argv, int index, int fallback) {

@@ -297,6 +297,9 @@ TEST(CalibrateCli, BadInputGetsOneLineWithFileAndLine) {
   const ProcessResult usage = ws.calibrate({"run"});
   EXPECT_EQ(usage.exitStatus, 1);
   EXPECT_TRUE(usage.output.starts_with("usage: talvek --calibrate plan <campaign>")) << usage.output;
+  const ProcessResult help = ws.calibrate({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.output, usage.output);
 }
 
 }  // namespace

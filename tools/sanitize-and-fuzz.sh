@@ -52,7 +52,7 @@ fail_on_reports "thread"
 echo "== libFuzzer: ${fuzz_seconds} s per target"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DTALVEK_FUZZ=ON -DTALVEK_TESTS=OFF -DTALVEK_NATIVE=OFF
-targets=(fuzz_fen fuzz_move fuzz_weights_file fuzz_bots_file)
+targets=(fuzz_fen fuzz_move fuzz_weights_file fuzz_bots_file fuzz_calibration_file)
 cmake --build build-fuzz -j"$jobs" --target "${targets[@]}"
 corpus=build-fuzz/corpus
 for target in "${targets[@]}"; do mkdir -p "$corpus/$target"; done
@@ -62,6 +62,7 @@ printf '%s' '8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1' >"$corpus/fuzz_fen/endin
 for move in e2e4 e1g1 a7a8q 0000; do printf '%s' "$move" >"$corpus/fuzz_move/$move"; done
 cp data/weights_default.txt "$corpus/fuzz_weights_file/"
 cp data/bots.txt "$corpus/fuzz_bots_file/"
+cp tests/fixtures/calibration.txt "$corpus/fuzz_calibration_file/"
 for target in "${targets[@]}"; do
   echo "-- $target"
   "build-fuzz/tests/fuzz/$target" "$corpus/$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \

@@ -152,5 +152,6 @@ int run_calibrate_option(int argc, char** argv, std::ostream& out) {
   if (command == "run") return run(args, out);
   if (command == "fit") return fit(args, out);
   out << CALIBRATE_USAGE;
+  if (command == "--help" || command == "-h") return 0;
   return USAGE_ERROR;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -30,9 +31,12 @@ bool read_file(const std::string& path, std::string& text) {
   return true;
 }
 
+// Ids go unescaped into JSON, PGN tags and the SVG plot.
 bool valid_id(const std::string& id) {
   for (char c : id)
-    if (c == '"' || c == '\\' || c == '|' || static_cast<unsigned char>(c) < 0x21) return false;
+    if (std::string_view("\"\\<>&").find(c) != std::string_view::npos ||
+        static_cast<unsigned char>(c) < 0x21)
+      return false;
   return !id.empty();
 }
 

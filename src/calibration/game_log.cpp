@@ -100,16 +100,19 @@ std::vector<std::string> log_files(const std::string& path, std::string& error) 
 
 }  // namespace
 
+const char* result_text(double whiteScore) {
+  return whiteScore == 1 ? "1-0" : whiteScore == 0 ? "0-1" : "1/2-1/2";
+}
+
 std::string game_key(const LoggedGame& game) {
   return game.a + ' ' + game.b + ' ' + game.clock + ' ' + std::to_string(game.game);
 }
 
 std::string game_json_line(const LoggedGame& g) {
-  const char* result = g.whiteScore == 1 ? "1-0" : g.whiteScore == 0 ? "0-1" : "1/2-1/2";
   std::ostringstream out;
   out << "{\"white\":" << quoted(g.white) << ",\"black\":" << quoted(g.black)
       << ",\"a\":" << quoted(g.a) << ",\"b\":" << quoted(g.b) << ",\"clock\":" << quoted(g.clock)
-      << ",\"game\":" << g.game << ",\"opening\":" << g.opening << ",\"result\":\"" << result
+      << ",\"game\":" << g.game << ",\"opening\":" << g.opening << ",\"result\":\"" << result_text(g.whiteScore)
       << "\",\"reason\":" << quoted(g.reason) << ",\"plies\":" << g.plies
       << ",\"moves\":" << quoted(g.moves) << "}\n";
   return out.str();

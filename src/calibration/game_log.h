@@ -17,6 +17,9 @@ struct LoggedGame {
   std::string moves;     // UCI texts from the start position, space-separated
 };
 
+// "1-0", "1/2-1/2" or "0-1".
+const char* result_text(double whiteScore);
+
 // The key that names one game of a campaign: its pairing, clock and number.
 std::string game_key(const LoggedGame& game);
 

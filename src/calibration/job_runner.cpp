@@ -39,13 +39,25 @@ std::unique_ptr<HostedEngine> engine_for(const Participant& p, const std::string
 }
 
 std::string pgn_text(const LoggedGame& g) {
-  const char* result = g.whiteScore == 1 ? "1-0" : g.whiteScore == 0 ? "0-1" : "1/2-1/2";
+  const char* result = result_text(g.whiteScore);
   std::ostringstream pgn;
   pgn << "[Event \"Talvek calibration\"]\n[Round \"" << g.game + 1 << "\"]\n[White \"" << g.white
       << "\"]\n[Black \"" << g.black << "\"]\n[Result \"" << result << "\"]\n[TimeControl \""
       << g.clock << "\"]\n[Termination \"" << g.reason << "\"]\n\n{UCI moves} " << g.moves
       << ' ' << result << "\n\n";
   return pgn.str();
+}
+
+// A game after book line `opening` (none when -1); the campaign reader checked its moves.
+GameRecord opening_game(const Campaign& list, int opening) {
+  GameRecord game = new_game();
+  if (opening < 0) return game;
+  for (const std::string& text : list.openings[opening]) {
+    Move legal = NULL_MOVE;
+    check_move(game.pos, text, legal);
+    play_move(game, legal);
+  }
+  return game;
 }
 
 struct JobEngines {
@@ -122,14 +134,8 @@ JobStatus run_job(const Campaign& list, int index, const std::string& logDir,
     const bool aWhite = first_side_white(game);
     HostedEngine* const sides[2] = {aWhite ? engines.a.get() : engines.b.get(),
                                     aWhite ? engines.b.get() : engines.a.get()};
-    GameRecord played = new_game();
     const int opening = opening_of_game(list, game);
-    if (opening >= 0)
-      for (const std::string& text : list.openings[opening]) {
-        Move legal = NULL_MOVE;
-        check_move(played.pos, text, legal);
-        play_move(played, legal);
-      }
+    GameRecord played = opening_game(list, opening);
     const GameEnd end = play_hosted_game(played, sides, rules);
     if (end.crashed) {
       out << "job " << index << ": game " << game << " aborted, " << end.crashed->label
@@ -152,7 +158,7 @@ JobStatus run_job(const Campaign& list, int index, const std::string& logDir,
     }
     append_log_line(job_pgn_path(logDir, index), pgn_text(record), error);
     out << "job " << index << ": game " << game << " " << record.white << " - " << record.black
-        << " " << (end.whiteResult > 0 ? "1-0" : end.whiteResult < 0 ? "0-1" : "1/2-1/2") << " ("
+        << " " << result_text(record.whiteScore) << " ("
         << end.reason << ", " << record.plies << " plies)" << std::endl;
     if (onGame) onGame();
   }
@@ -172,15 +178,8 @@ int run_all_jobs(const Campaign& list, const std::string& logDir, int workers,
   out << "campaign: " << list.jobs.size() << " jobs, " << total << " games, " << already
       << " already recorded, " << workers << " workers" << std::endl;
 
-  // Shared with the signal thread, which may outlive this call.
-  struct Shared {
-    std::mutex outputLock;
-    std::atomic<int> playedNow{0};
-  };
-  const auto shared = std::make_shared<Shared>();
-  std::mutex& outputLock = shared->outputLock;
-  std::atomic<int>& playedNow = shared->playedNow;
-  std::atomic<int> nextJob{0}, failed{0};
+  std::mutex outputLock;
+  std::atomic<int> playedNow{0}, nextJob{0}, failed{0};
   const int64_t startNs = nowNanoseconds();
   auto progress = [&] {
     const int played = ++playedNow;
@@ -208,11 +207,12 @@ int run_all_jobs(const Campaign& list, const std::string& logDir, int workers,
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::thread([&out, shared, already, total, stopSignals] {
+  // The thread may outlive this call, so it shares nothing with it; it counts from the logs.
+  std::thread([&out, logDir, total, stopSignals] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    std::lock_guard<std::mutex> hold(shared->outputLock);
-    out << "interrupted: " << already + shared->playedNow << "/" << total
+    std::string ignored;
+    out << "interrupted: " << read_game_logs({logDir}, ignored).games.size() << "/" << total
         << " games recorded; run the same command again to resume" << std::endl;
     _exit(128 + signal);
   }).detach();

@@ -24,15 +24,17 @@ GameEnd at_cap(const GameRecord& game, bool adjudicateAtCap) {
 }  // namespace
 
 bool parse_clock(const std::string& text, HostedGameRules& rules) {
+  // Plain decimal numbers only: no signs, blanks or exponents sneak in through strtod.
+  auto number = [](const std::string& part, double& value) {
+    if (part.empty() || part.find_first_not_of("0123456789.") != std::string::npos) return false;
+    char* end = nullptr;
+    value = std::strtod(part.c_str(), &end);
+    return *end == '\0';
+  };
   const size_t plus = text.find('+');
-  char* end = nullptr;
-  const double base = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || base <= 0 || (*end != '\0' && *end != '+')) return false;
-  double increment = 0;
-  if (plus != std::string::npos) {
-    increment = std::strtod(text.c_str() + plus + 1, &end);
-    if (end == text.c_str() + plus + 1 || *end != '\0' || increment < 0) return false;
-  }
+  double base = 0, increment = 0;
+  if (!number(text.substr(0, plus), base) || base <= 0) return false;
+  if (plus != std::string::npos && !number(text.substr(plus + 1), increment)) return false;
   rules.baseMs = int64_t(base * 1000 + 0.5);
   rules.incrementMs = int64_t(increment * 1000 + 0.5);
   return true;

@@ -214,6 +214,57 @@ TEST(CalibrateCli, AMissingOrDyingEngineFailsTheJobAndKeepsRecordedGames) {
   EXPECT_EQ(readAll(ws.dir / "logs" / "job-00001.jsonl"), recorded);
 }
 
+// One log line: `white` against `black`, game `number` of the pairing a-b.
+std::string logLine(const std::string& a, const std::string& b, int number, const char* result) {
+  const bool aWhite = number % 2 == 0;
+  return "{\"white\":\"" + (aWhite ? a : b) + "\",\"black\":\"" + (aWhite ? b : a) + "\",\"a\":\"" + a +
+         "\",\"b\":\"" + b + "\",\"clock\":\"60+0.6\",\"game\":" + std::to_string(number) +
+         ",\"opening\":0,\"result\":\"" + result +
+         "\",\"reason\":\"checkmate\",\"plies\":40,\"moves\":\"e2e4\"}\n";
+}
+
+TEST(CalibrateCli, FitWritesTheLabelMapFromTheMeasuredLevels) {
+  Workspace ws("map");
+  ws.write("list",
+           "participant n1000 1000 talvek Bot=i1000-normal\n"
+           "participant n1400 1400 talvek Bot=i1400-normal\n"
+           "participant f1400 1400 talvek Bot=i1400-fire\n"
+           "ruler sf 1500 /usr/games/stockfish\n"
+           "job n1000 sf 60+0.6 0 100\njob n1400 sf 60+0.6 0 100\njob f1400 sf 60+0.6 0 10\n");
+  // n1000 scores 36 % against the ruler (-100), n1400 64 % (+100); the Fire level is left out.
+  std::string log;
+  for (int game = 0; game < 100; ++game) {
+    const bool aWins = game < 36;
+    log += logLine("n1000", "sf", game, (game % 2 == 0) == aWins ? "1-0" : "0-1");
+    log += logLine("n1400", "sf", game, (game % 2 == 0) == !aWins ? "1-0" : "0-1");
+  }
+  for (int game = 0; game < 10; ++game) log += logLine("f1400", "sf", game, "1/2-1/2");
+  ws.write("games.jsonl", log);
+  const ProcessResult fit =
+      ws.calibrate({"fit", "list", "games.jsonl", "--write-calibration", "calibration.txt"});
+  ASSERT_EQ(fit.exitStatus, 0) << fit.output;
+  EXPECT_TRUE(fit.output.ends_with("wrote calibration.txt: 2 rows\n")) << fit.output;
+  const std::vector<std::string> lines = splitLines(readAll(ws.dir / "calibration.txt"));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(# measured \d{4}-\d\d-\d\d \d\d:\d\d UTC by talvek --calibrate fit from 210 games of list)")))
+      << lines[1];
+  EXPECT_NE(readAll(ws.dir / "calibration.txt").find("# rulers (fixed ratings): sf=1500\n"), std::string::npos);
+  std::smatch low, high;
+  const std::regex row(R"((\d+) (\d+))");
+  ASSERT_TRUE(std::regex_match(lines[lines.size() - 2], low, row)) << lines[lines.size() - 2];
+  ASSERT_TRUE(std::regex_match(lines.back(), high, row)) << lines.back();
+  EXPECT_NEAR(std::stoi(low[1]), 1400, 3);
+  EXPECT_EQ(low[2], "1000");
+  EXPECT_NEAR(std::stoi(high[1]), 1600, 3);
+  EXPECT_EQ(high[2], "1400");
+
+  const ProcessResult fire =
+      ws.calibrate({"fit", "list", "games.jsonl", "--write-calibration", "fire.txt", "--style", "fire"});
+  EXPECT_EQ(fire.exitStatus, 3);
+  EXPECT_TRUE(fire.output.ends_with("fewer than two measured fire levels: no calibration map\n"));
+  EXPECT_FALSE(fs::exists(ws.dir / "fire.txt"));
+}
+
 TEST(CalibrateCli, BadInputGetsOneLineWithFileAndLine) {
   Workspace ws("input");
   ws.write("broken.campaign", "participant a 1000 talvek\n\npairing a b 4 60+0.6\n");
@@ -246,6 +297,9 @@ TEST(CalibrateCli, BadInputGetsOneLineWithFileAndLine) {
   const ProcessResult usage = ws.calibrate({"run"});
   EXPECT_EQ(usage.exitStatus, 1);
   EXPECT_TRUE(usage.output.starts_with("usage: talvek --calibrate plan <campaign>")) << usage.output;
+  const ProcessResult help = ws.calibrate({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.output, usage.output);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ trap '"$tools/single-node-slurm.sh" stop "$WORK/slurm"; rm -rf "$WORK"' EXIT
 write_tiny_campaign
 "$tools/single-node-slurm.sh" start "$WORK/slurm"
 export SLURM_CONF="$WORK/slurm/slurm.conf"
-TALVEK="$TALVEK" "$tools/slurm-campaign.sh" "$WORK/tiny.jobs" "$WORK/logs" --wait --cpus-per-task=1 ||
+TALVEK="$TALVEK" "$tools/slurm-campaign.sh" "$WORK/tiny.jobs" "$WORK/logs" --wait ||
   fail "the job array failed: $(cat "$WORK"/logs/slurm-*.out)"
 [ "$(ls "$WORK"/logs/slurm-*_*.out | wc -l)" = 4 ] || fail "expected 4 array tasks"
 check_logs "$WORK/logs"

@@ -41,6 +41,25 @@ TEST(CalibrationCampaign, ReadsParticipantsOpeningsAndPairings) {
   EXPECT_EQ(c.openings, (std::vector<std::vector<std::string>>{{"e2e4", "e7e5"}}));
 }
 
+TEST(CalibrationCampaign, ClocksReadAndPrintAsSecondsPlusIncrement) {
+  const struct {
+    const char* text;
+    int64_t baseMs, incrementMs;
+    const char* printed;
+  } good[] = {{"60+0.6", 60000, 600, "60+0.6"}, {"2", 2000, 0, "2+0"}, {"0.5+0.005", 500, 5, "0.5+0.005"}};
+  for (const auto& c : good) {
+    HostedGameRules rules;
+    ASSERT_TRUE(parse_clock(c.text, rules)) << c.text;
+    EXPECT_EQ(rules.baseMs, c.baseMs) << c.text;
+    EXPECT_EQ(rules.incrementMs, c.incrementMs) << c.text;
+    EXPECT_EQ(clock_text(rules), c.printed);
+  }
+  for (const char* bad : {"", "+1", "0+1", "-5+1", "1+-1", "1x", "1+2x", "1+"}) {
+    HostedGameRules rules;
+    EXPECT_FALSE(parse_clock(bad, rules)) << bad;
+  }
+}
+
 TEST(CalibrationCampaign, MalformedLinesNameFileLineAndProblem) {
   const struct {
     std::string text;
@@ -55,6 +74,8 @@ TEST(CalibrationCampaign, MalformedLinesNameFileLineAndProblem) {
       {"participant a 900 talvek\n", "x:5: participant 'a' defined twice"},
       {"participant c 900\n", "x:5: usage: participant <id> <elo> <program> [option=value]..."},
       {"participant c 900 talvek Bot\n", "x:5: option 'Bot' is not name=value"},
+      {"ruler s<1 900 talvek\n", "x:5: participant id 's<1' holds a forbidden character"},
+      {"ruler \"s\" 900 talvek\n", "x:5: participant id '\"s\"' holds a forbidden character"},
       {"opening e2e5\n", "x:5: opening move 'e2e5' is not legal there"},
       {"opening\n", "x:5: opening line without moves"},
       {"games-per-job 0\n", "x:5: usage: games-per-job <count of at least 1>"},

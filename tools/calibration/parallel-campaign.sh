@@ -6,8 +6,8 @@
 #
 # Options go to GNU parallel unchanged, so --sshloginfile spreads the jobs over hosts; the
 # list, the log directory and the engine (TALVEK, default build/talvek) must then have the
-# same paths on every host (a shared file system). A job runs two engines, so the default
-# is one job per two cores (-j). Exit status: the number of failed jobs (0 = all done);
+# same paths on every host (a shared file system). Of a job's two engines only the side to
+# move thinks, so the default is one job per core (-j). Exit status: the number of failed jobs (0 = all done);
 # running the same command again resumes.
 set -euo pipefail
 if [ $# -lt 2 ]; then
@@ -26,6 +26,5 @@ if [ "$count" -eq 0 ]; then
   echo "$0: $list holds no job" >&2
   exit 2
 fi
-workers=$(( ($(nproc) + 1) / 2 ))
 seq 0 $((count - 1)) |
-  parallel --will-cite -j "$workers" "$@" "'$talvek'" --calibrate job "'$list'" {} "'$logs'"
+  parallel --will-cite -j "$(nproc)" "$@" "'$talvek'" --calibrate job "'$list'" {} "'$logs'"

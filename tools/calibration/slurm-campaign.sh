@@ -6,7 +6,8 @@
 # Each task runs `talvek --calibrate job <jobList> <index> <logDir>`; the list, the log
 # directory and the engine (TALVEK, default build/talvek) must be on a file system every node
 # sees. Arrays larger than the cluster's MaxArraySize are submitted in several parts. Extra
-# options go to sbatch (e.g. --wait, --partition=x). Fit afterwards with
+# options go to sbatch (e.g. --wait, --partition=x). A task asks for one CPU: of its two engines
+# only the side to move thinks. Fit afterwards with
 #   talvek --calibrate fit <jobList> <logDir>
 set -euo pipefail
 if [ $# -lt 2 ]; then
@@ -27,7 +28,7 @@ limit="$(scontrol show config 2>/dev/null | awk '$1 == "MaxArraySize" {print $3}
 limit="${limit:-1001}"
 for ((offset = 0; offset < count; offset += limit - 1)); do
   last=$(( count - offset < limit - 1 ? count - offset - 1 : limit - 2 ))
-  sbatch --array="0-$last" --job-name=talvek-calibration --ntasks=1 --cpus-per-task=2 \
+  sbatch --array="0-$last" --job-name=talvek-calibration --ntasks=1 --cpus-per-task=1 \
     --output="$logs/slurm-%A_%a.out" --export="ALL,CALIBRATION_OFFSET=$offset" "$@" \
     --wrap="exec '$talvek' --calibrate job '$list' \$((CALIBRATION_OFFSET + SLURM_ARRAY_TASK_ID)) '$logs'"
 done

@@ -79,13 +79,29 @@ void playMove(GameRegistry& games, const httplib::Request& req, httplib::Respons
 
 }  // namespace
 
-bool installRoutes(httplib::Server& server, GameRegistry& games, const std::string& webDir) {
+bool isLoopbackHostHeader(const std::string& host) {
+  // The port follows the last colon unless that colon is inside an IPv6 "[...]".
+  const size_t colon = host.rfind(':');
+  const bool hasPort = colon != std::string::npos && host.find(']', colon) == std::string::npos;
+  const std::string name = hasPort ? host.substr(0, colon) : host;
+  return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
+}
+
+bool installRoutes(httplib::Server& server, GameRegistry& games, const std::string& webDir,
+                   bool loopbackOnly) {
   server.set_payload_max_length(MAX_REQUEST_BYTES);
   server.set_read_timeout(REQUEST_TIMEOUT_SECONDS);
   server.set_write_timeout(REQUEST_TIMEOUT_SECONDS);
   server.set_keep_alive_timeout(REQUEST_TIMEOUT_SECONDS);
   server.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
 
+  if (loopbackOnly)
+    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+      if (isLoopbackHostHeader(req.get_header_value("Host")))
+        return httplib::Server::HandlerResponse::Unhandled;
+      sendError(res, 403, "requests must be addressed to 127.0.0.1 or localhost");
+      return httplib::Server::HandlerResponse::Handled;
+    });
   server.Get("/api/bots", [](const httplib::Request&, httplib::Response& res) {
     sendJson(res, 200, botListJson());
   });

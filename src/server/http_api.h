@@ -13,4 +13,9 @@ class GameRegistry;
 constexpr size_t MAX_REQUEST_BYTES = 16 * 1024;
 
 // Installs the routes, limits and error answers; false when the web folder cannot be served.
-bool installRoutes(httplib::Server& server, GameRegistry& games, const std::string& webDir);
+// A server on loopback only answers requests addressed to a loopback name, so a web page
+// elsewhere cannot reach it through a rebound DNS name.
+bool installRoutes(httplib::Server& server, GameRegistry& games, const std::string& webDir,
+                   bool loopbackOnly);
+// True when the Host header names this machine's loopback interface (any port).
+bool isLoopbackHostHeader(const std::string& host);

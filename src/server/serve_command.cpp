@@ -58,7 +58,7 @@ int serve(const ServeOptions& options, const std::string& webDir, std::ostream& 
   settings.engine.path = ownExecutable();
   GameRegistry games(settings);
   httplib::Server server;
-  if (!installRoutes(server, games, webDir)) {
+  if (!installRoutes(server, games, webDir, isLoopbackHost(options.host))) {
     out << "serve: cannot serve the web folder " << webDir << std::endl;
     return 1;
   }

@@ -232,7 +232,7 @@ TEST(ServeHttp, MovesOutOfTurnAreRefused) {
   expectOneLineError(body, "out of turn");
 }
 
-TEST(ServeHttp, StaticFilesStayInsideTheWebFolder) {
+TEST(ServeHttp, StaticFilesStayInsideTheWebFolderAndOnlyLoopbackNamesAreServed) {
   ServeProcess server;
   httplib::Client client("127.0.0.1", server.port());
   for (const char* path : {"/../bots.txt", "/..%2fbots.txt", "/%2e%2e/%2e%2e/etc/passwd",
@@ -246,6 +246,17 @@ TEST(ServeHttp, StaticFilesStayInsideTheWebFolder) {
     EXPECT_TRUE(response.status == 400 || response.status == 404) << path << ' ' << response.status;
     EXPECT_EQ(response.body.find("v700-normal"), std::string::npos) << path;
     EXPECT_EQ(response.body.find("root:"), std::string::npos) << path;
+  }
+  // A name that only resolves to loopback by a DNS trick is no loopback name.
+  for (const char* host : {"evil.example", "evil.example:8080", "127.0.0.1.evil.example"}) {
+    auto answer = client.Get("/api/bots", {{"Host", host}});
+    ASSERT_TRUE(answer) << host;
+    EXPECT_EQ(answer->status, 403) << host;
+  }
+  for (const std::string& host : {"localhost:" + std::to_string(server.port()), std::string("127.0.0.1")}) {
+    auto answer = client.Get("/api/bots", {{"Host", host}});
+    ASSERT_TRUE(answer) << host;
+    EXPECT_EQ(answer->status, 200) << host;
   }
   auto style = client.Get("/style.css");
   ASSERT_TRUE(style);

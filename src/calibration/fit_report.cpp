@@ -150,7 +150,9 @@ std::string fit_svg(const CampaignFit& fit) {
     svg << format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\"", x(p.label), y(r.rating - margin), x(p.label))
         << format(" y2=\"%.1f\" stroke=\"", y(r.rating + margin)) << colour << "\"/>"
         << format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3.5\" fill=\"", x(p.label), y(r.rating))
-        << colour << "\"><title>" << p.id << format(": %.0f +/- %.0f</title></circle>\n", r.rating, r.margin);
+        << colour << "\"><title>" << p.id << format(": %.0f +/- %.0f</title></circle>", r.rating, r.margin)
+        << format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"9\">", x(p.label) + 5, y(r.rating) - 4)
+        << p.id << "</text>\n";
   }
   svg << "</svg>\n";
   return svg.str();

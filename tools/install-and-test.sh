@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-packages.sh cmake g++ libgtest-dev stockfish ethereal-chess
+tools/install-packages.sh cmake g++ libgtest-dev dpkg-dev file stockfish ethereal-chess
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
 ctest --test-dir build -j"$(nproc)" --output-on-failure

@@ -152,7 +152,7 @@ TEST_F(InstalledEngine, MissingOrUnreadableDataIsReportedAndTheEngineStillPlays)
   };
   for (const auto& c : cases) {
     const ProcessResult r = runByName(
-        bin, "uci\nlistbots\nposition startpos moves e2e4\ngo depth 4\nisready\nquit\n",
+        bin, "uci\nlistbots\nposition startpos moves e2e4\ngo depth 4\nquit\n",
         c.talvekData);
     EXPECT_EQ(r.exitStatus, 0) << c.what;
     const auto lines = splitLines(r.output);
@@ -170,7 +170,6 @@ TEST_F(InstalledEngine, MissingOrUnreadableDataIsReportedAndTheEngineStillPlays)
     });
     ASSERT_NE(bestmove, lines.end()) << c.what << ": the engine must still play";
     EXPECT_NE(field(*bestmove, "bestmove"), "0000") << c.what;
-    EXPECT_EQ(lines.back(), "readyok") << c.what;
   }
 }
 

@@ -115,9 +115,9 @@ void loadStartupData() {
   else if (botCatalog().empty())
     note("bots.txt at " + botsPath + " holds no bots");
 
-  dataProblem = problems.empty()
-                    ? ""
-                    : "could not load data: " + problems + " (looked in " + joinedCandidates() + ")";
+  dataProblem.clear();
+  if (!problems.empty())
+    dataProblem = "could not load data: " + problems + " (looked in " + joinedCandidates() + ")";
 }
 
 const std::string& startupDataProblem() { return dataProblem; }

@@ -159,11 +159,12 @@ TEST_F(InstalledEngine, MissingOrUnreadableDataIsReportedAndTheEngineStillPlays)
     const auto uciok = std::find(lines.begin(), lines.end(), "uciok");
     ASSERT_TRUE(uciok != lines.end() && uciok + 1 != lines.end()) << c.what;
     const std::string& report = *(uciok + 1);
-    EXPECT_TRUE(startsWith(report, "info string could not load data: ")) << c.what << ": " << report;
+    EXPECT_TRUE(startsWith(report, "info string could not load data: "))
+        << c.what << ": " << report;
     for (const std::string& part : c.said)
       EXPECT_NE(report.find(part), std::string::npos) << c.what << ": " << part << " in " << report;
-    EXPECT_TRUE(hasLine(lines,
-                        "info string no bot catalog found (expected data/bots.txt next to the binary)"))
+    EXPECT_TRUE(hasLine(
+        lines, "info string no bot catalog found (expected data/bots.txt next to the binary)"))
         << c.what;
     const auto bestmove = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
       return startsWith(l, "bestmove");

@@ -1,5 +1,7 @@
 #include "bots/data_dir.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "bots/bot_catalog.h"
@@ -8,10 +10,43 @@
 #include "uci/options.h"
 #include "uci/output.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 std::string exeDirectory = ".";
 std::string weightsFilePath;
+std::string dataProblem;
+
+std::string environmentDataDirectory() {
+  const char* value = std::getenv("TALVEK_DATA");
+  return value ? value : "";
+}
+
+// An install puts the executable in <prefix>/bin (or games) and the data in <prefix>/share.
+std::string installedDataDirectory() {
+  const fs::path base = exeDirectory.empty() ? "/" : exeDirectory;  // "/talvek" leaves ""
+  return (base / ".." / "share" / "talvek").lexically_normal().string();
+}
+
+// A directory or a device named like a data file is no data file.
+bool readableFile(const std::string& path) {
+  std::error_code ignored;
+  return fs::is_regular_file(path, ignored) && std::ifstream(path).is_open();
+}
+
+std::string joinedCandidates() {
+  std::string text;
+  for (const std::string& directory : dataDirectoryCandidates())
+    text += (text.empty() ? "" : ", ") + directory;
+  return text;
+}
 }  // namespace
+
+std::string runningExecutablePath(const std::string& programPath) {
+  std::error_code error;
+  const fs::path real = fs::read_symlink("/proc/self/exe", error);
+  return error || real.empty() ? programPath : real.string();
+}
 
 void setExecutableDirectory(const std::string& programPath) {
   const size_t separator = programPath.find_last_of("/\\");
@@ -20,11 +55,33 @@ void setExecutableDirectory(const std::string& programPath) {
 
 const std::string& executableDirectory() { return exeDirectory; }
 
+std::vector<std::string> dataDirectoryCandidates() {
+  std::vector<std::string> directories;
+  const std::string fromEnvironment = environmentDataDirectory();
+  if (!fromEnvironment.empty()) directories.push_back(fromEnvironment);
+  directories.push_back(exeDirectory + "/data");
+  directories.push_back(installedDataDirectory());
+  directories.push_back("data");
+  return directories;
+}
+
+std::string dataDirectory() {
+  std::error_code ignored;
+  for (const std::string& directory : dataDirectoryCandidates())
+    if (fs::is_directory(directory, ignored)) return directory;
+  return {};
+}
+
 std::string findDataFile(const std::string& name) {
-  const std::string candidates[] = {exeDirectory + "/data/" + name,
-                                    exeDirectory + "\\data\\" + name, "data/" + name, name};
+  std::vector<std::string> candidates;
+  for (const std::string& directory : dataDirectoryCandidates()) {
+    candidates.push_back(directory + "/" + name);
+    // A tree copied from Windows may keep the separators in its file names.
+    if (directory == exeDirectory + "/data") candidates.push_back(exeDirectory + "\\data\\" + name);
+  }
+  candidates.push_back(name);
   for (const std::string& path : candidates)
-    if (std::ifstream(path).is_open()) return path;
+    if (readableFile(path)) return path;
   return {};
 }
 
@@ -33,18 +90,38 @@ const std::string& currentWeightsFile() { return weightsFilePath; }
 void setCurrentWeightsFile(const std::string& path) { weightsFilePath = path; }
 
 void loadStartupData() {
+  std::string problems;
+  const auto note = [&](const std::string& problem) {
+    problems += (problems.empty() ? "" : "; ") + problem;
+  };
+
   const std::string weightsPath = findDataFile("weights_default.txt");
   std::string message;
-  if (!weightsPath.empty() && loadWeightsFile(weightsPath, message)) {
+  if (weightsPath.empty()) {
+    note("weights_default.txt not found, built-in weights in use");
+  } else if (loadWeightsFile(weightsPath, message)) {
     setCurrentWeightsFile(weightsPath);
     refreshWeightOptions();
+  } else {
+    note("weights_default.txt not loaded (" + message + ")");
   }
 
   loadCalibration(uciOut());
 
   botCatalog().clear();
   const std::string botsPath = findDataFile("bots.txt");
-  if (botsPath.empty()) return;
-  std::ifstream in(botsPath);
-  botCatalog() = readBotCatalog(in);
+  if (!botsPath.empty()) {
+    std::ifstream in(botsPath);
+    botCatalog() = readBotCatalog(in);
+  }
+  if (botsPath.empty())
+    note("bots.txt not found, no bots");
+  else if (botCatalog().empty())
+    note("bots.txt at " + botsPath + " holds no bots");
+
+  dataProblem.clear();
+  if (!problems.empty())
+    dataProblem = "could not load data: " + problems + " (looked in " + joinedCandidates() + ")";
 }
+
+const std::string& startupDataProblem() { return dataProblem; }

@@ -1,13 +1,28 @@
 #pragma once
-// The data directory beside the executable, and what is loaded from it at start-up.
+// Where the data files are (beside the executable, an install's share/talvek, or
+// $TALVEK_DATA), and what is loaded from there at start-up.
 
 #include <string>
+#include <vector>
 
-// Remembers the directory part of the program path (argv[0]); "." when it has none.
+// The running program's real path (symbolic links resolved), read from /proc/self/exe, so a
+// GUI that starts the engine by name from PATH is served like one that gives the full path.
+// Falls back to the program path it was started with when the system does not tell.
+std::string runningExecutablePath(const std::string& programPath);
+
+// Remembers the directory part of the program path; "." when it has none.
 void setExecutableDirectory(const std::string& programPath);
 const std::string& executableDirectory();
 
-// The first readable of: <exe dir>/data/<name>, <exe dir>\data\<name>, data/<name>, <name>.
+// The directories searched for data files, in order: $TALVEK_DATA (when set and not empty),
+// <exe dir>/data (a build tree), <exe dir>/../share/talvek (an install), data (the working
+// directory).
+std::vector<std::string> dataDirectoryCandidates();
+// The first of those that exists as a directory; empty when none does.
+std::string dataDirectory();
+
+// The first regular, readable file named `name` in $TALVEK_DATA, <exe dir>/data,
+// <exe dir>\data\, <exe dir>/../share/talvek, data, then the working directory itself.
 // Empty when none can be opened.
 std::string findDataFile(const std::string& name);
 
@@ -15,6 +30,9 @@ std::string findDataFile(const std::string& name);
 const std::string& currentWeightsFile();
 void setCurrentWeightsFile(const std::string& path);
 
-// Loads weights_default.txt, the bot catalog bots.txt and the calibration map when found;
-// silent when missing.
+// Loads weights_default.txt, the bot catalog bots.txt and the calibration map when found.
+// Prints nothing: what could not be loaded is kept for startupDataProblem.
 void loadStartupData();
+// One line saying which data files the last loadStartupData could not load and where it
+// looked; empty when everything loaded.
+const std::string& startupDataProblem();

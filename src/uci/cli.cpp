@@ -16,6 +16,7 @@
 #include "eval/weights_file.h"
 #include "match/match_cli.h"
 #include "search/selfplay.h"
+#include "talvek_version.h"
 #include "uci/bench.h"
 #include "uci/engine_state.h"
 #include "uci/options.h"
@@ -25,7 +26,7 @@
 namespace {
 
 const char* USAGE =
-    "Talvek 0.8.6 - UCI chess engine\n"
+    "Talvek " TALVEK_VERSION " - UCI chess engine\n"
     "\n"
     "usage: talvek [option]\n"
     "  (no option)                 start the UCI protocol loop\n"
@@ -125,7 +126,7 @@ int runToolOption(int argc, char** argv) {
 }
 
 void startupLoading(int argc, char** argv) {
-  if (argc >= 1 && argv[0]) setExecutableDirectory(argv[0]);
+  setExecutableDirectory(runningExecutablePath(argc >= 1 && argv[0] ? argv[0] : ""));
   buildOptions();
   std::string error;
   parseFen(engineState().position, START_FEN, error);

@@ -114,7 +114,7 @@ SearchRequest parseGo(std::istream& words, const Position& pos, bool adaptive,
   if (!limitPresent && !limits.infinite) limits.defaultThinkTime = adaptive ? 10000 : 5000;
   limits.depth = std::max(1, limits.depth);
   limits.moveOverhead = moveOverhead;
-  // "mate" counts as a limit above yet bounds nothing, so such a search runs like "infinite".
+  // "mate" counts as a limit above yet bounds nothing: only a stop ends such a search.
   request.endless = limits.infinite ||
                     (!depthNodesOrMovetime && ownClock < 0 && limits.defaultThinkTime == 0);
 

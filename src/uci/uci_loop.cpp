@@ -7,8 +7,10 @@
 #include "adaptive/adaptive_mode.h"
 #include "adaptive/performance_tracker.h"
 #include "bots/bot_catalog.h"
+#include "bots/data_dir.h"
 #include "core/movegen.h"
 #include "search/ordering.h"
+#include "talvek_version.h"
 #include "eval/weights_file.h"
 #include "uci/bench.h"
 #include "uci/diagnostics.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-const char* ENGINE_NAME = "Talvek 0.8.6";
+const char* ENGINE_NAME = "Talvek " TALVEK_VERSION;
 const char* ENGINE_AUTHOR = "the Talvek developers";
 
 void commandUci() {
@@ -28,6 +30,8 @@ void commandUci() {
   out << "id name " << ENGINE_NAME << '\n' << "id author " << ENGINE_AUTHOR << '\n';
   printOptions(out);
   out << "uciok" << std::endl;
+  // Said after the handshake, where every GUI reads it, rather than at start-up.
+  if (!startupDataProblem().empty()) out << "info string " << startupDataProblem() << '\n';
 }
 
 void commandIsReady() {

@@ -19,9 +19,10 @@ long long nowMs() {
       .count();
 }
 
-// Forks the engine with pipes on stdin/stdout; stderr is left alone.
+// Forks the program with pipes on stdin/stdout; stderr is left alone.
 int spawn(const std::string& program, const std::vector<std::string>& args,
-          const std::string& workingDir, int& toChild, int& fromChild) {
+          const std::string& workingDir, const std::vector<std::string>& environment,
+          int& toChild, int& fromChild) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
   const int pid = fork();
@@ -34,13 +35,20 @@ int spawn(const std::string& program, const std::vector<std::string>& args,
     close(out[0]);
     close(out[1]);
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(127);
+    for (const std::string& change : environment) {
+      const size_t equals = change.find('=');
+      if (equals == std::string::npos)
+        unsetenv(change.c_str());
+      else
+        setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
+    }
     std::vector<char*> argv;
-    std::string binary = program;
-    argv.push_back(binary.data());
+    std::string name = program;
+    argv.push_back(name.data());
     std::vector<std::string> copies = args;
     for (auto& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
+    execvp(name.c_str(), argv.data());
     _exit(127);
   }
   close(in[0]);
@@ -71,13 +79,14 @@ int waitExit(int pid, long long deadline, bool* timedOut = nullptr) {
 
 ProcessResult runEngine(const std::vector<std::string>& args, const std::string& input,
                         int timeoutMs, const std::string& workingDir) {
-  return runEngineAt(TALVEK_BINARY, args, input, timeoutMs, workingDir);
+  return runProgram(TALVEK_BINARY, args, input, timeoutMs, workingDir, {});
 }
 
-ProcessResult runEngineAt(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& input, int timeoutMs, const std::string& workingDir) {
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& input, int timeoutMs, const std::string& workingDir,
+                         const std::vector<std::string>& environment) {
   int toChild, fromChild;
-  const int pid = spawn(program, args, workingDir, toChild, fromChild);
+  const int pid = spawn(program, args, workingDir, environment, toChild, fromChild);
   const long long deadline = nowMs() + timeoutMs;
   ProcessResult result;
   size_t written = 0;
@@ -112,7 +121,7 @@ ProcessResult runEngineAt(const std::string& program, const std::vector<std::str
 }
 
 EngineSession::EngineSession(const std::vector<std::string>& args) {
-  pid_ = spawn(TALVEK_BINARY, args, "", toChild_, fromChild_);
+  pid_ = spawn(TALVEK_BINARY, args, "", {}, toChild_, fromChild_);
 }
 
 EngineSession::~EngineSession() {

@@ -15,11 +15,11 @@ struct ProcessResult {
 ProcessResult runEngine(const std::vector<std::string>& args, const std::string& input,
                         int timeoutMs = 60000, const std::string& workingDir = "");
 
-// The same for an engine started by another path, such as a link installed beside its own
-// data directory.
-ProcessResult runEngineAt(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& input, int timeoutMs = 60000,
-                          const std::string& workingDir = "");
+// The same for any program: a name without a slash is looked up in PATH as a GUI's launcher
+// would, after the environment changes ("NAME=value" sets, a bare "NAME" unsets) are made.
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& input, int timeoutMs, const std::string& workingDir,
+                         const std::vector<std::string>& environment);
 
 // An interactive session: send lines and wait for expected output.
 class EngineSession {

@@ -128,6 +128,7 @@ class DataFilesTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::current_path(previousDir);
+    unsetenv("TALVEK_DATA");
     setExecutableDirectory(".");
     setCurrentWeightsFile("");
     botCatalog().clear();
@@ -212,25 +213,42 @@ TEST_F(DataFilesTest, StylesFileSectionsSetTheStyleWeights) {
   EXPECT_EQ(weight_value("Group.Threats"), 120);
 }
 
-TEST_F(DataFilesTest, DataFilesAreLookedForBesideTheExecutableFirst) {
+TEST_F(DataFilesTest, DataFilesAreLookedForInTheEnvironmentThenBesideTheExecutable) {
   fs::current_path(dir);
-  fs::create_directories(dir / "bin" / "data");
-  fs::create_directories(dir / "data");
+  for (const char* sub : {"env", "bin/data", "share/talvek", "data"}) fs::create_directories(sub);
   const std::string name = "probe.txt";
-  std::ofstream("bin/data/" + name) << "1";
-  std::ofstream("bin\\data\\" + name) << "2";
-  std::ofstream("data/" + name) << "3";
-  std::ofstream(name) << "4";
+  for (const char* sub : {"env/", "bin/data/", "bin\\data\\", "share/talvek/", "data/", ""})
+    std::ofstream(sub + name) << sub;
+  fs::create_directories("bin/data/dir.txt");  // a directory is no data file
+  setenv("TALVEK_DATA", "env", 1);
   setExecutableDirectory("./bin/engine");
   EXPECT_EQ(executableDirectory(), "./bin");
+  EXPECT_EQ(findDataFile("dir.txt"), "");
 
-  const std::string order[] = {"./bin/data/" + name, "./bin\\data\\" + name, "data/" + name,
-                               name};
-  for (const std::string& path : order) {
-    EXPECT_EQ(findDataFile(name), path);
-    fs::remove(path);
+  const std::string order[] = {"env/" + name,          "./bin/data/" + name,
+                               "./bin\\data\\" + name, "share/talvek/" + name,
+                               "data/" + name,         name};
+  const std::string directories[] = {"env", "./bin/data", "./bin/data", "share/talvek", "data",
+                                     ""};
+  for (size_t i = 0; i < std::size(order); ++i) {
+    EXPECT_EQ(findDataFile(name), order[i]);
+    EXPECT_EQ(dataDirectory(), directories[i]) << "with " << order[i];
+    if (i == 2) fs::remove_all("bin/data");
+    if (i == 4) fs::remove_all("data");
+    fs::remove(order[i]);
+    if (i == 0) fs::remove_all("env");
+    if (i == 3) fs::remove_all("share");
   }
   EXPECT_EQ(findDataFile(name), "");
+}
+
+TEST_F(DataFilesTest, AnEmptyTalvekDataIsNotADirectoryToSearch) {
+  setExecutableDirectory("/opt/talvek/bin/talvek");
+  setenv("TALVEK_DATA", "", 1);
+  EXPECT_EQ(dataDirectoryCandidates(),
+            (std::vector<std::string>{"/opt/talvek/bin/data", "/opt/talvek/share/talvek", "data"}));
+  setenv("TALVEK_DATA", "/srv/talvek", 1);
+  EXPECT_EQ(dataDirectoryCandidates().front(), "/srv/talvek");
 }
 
 TEST_F(DataFilesTest, ExecutableDirectoryIsThePathBeforeTheLastSeparator) {
@@ -257,8 +275,9 @@ TEST_F(DataFilesTest, StartupLoadsDefaultWeightsAndTheCatalog) {
   EXPECT_EQ(findOption("Pawns.Isolated")->value, "-33");
   EXPECT_EQ(currentWeightsFile(), (dir / "data" / "weights_default.txt").string());
   EXPECT_EQ(botCatalog().size(), 215u);
+  EXPECT_EQ(startupDataProblem(), "");
 
-  // Without the files nothing is loaded and the catalog is emptied.
+  // Without the files nothing is loaded, the catalog is emptied, and the problem is kept.
   fs::remove_all(dir / "data");
   reset_weights();
   setCurrentWeightsFile("");
@@ -266,6 +285,10 @@ TEST_F(DataFilesTest, StartupLoadsDefaultWeightsAndTheCatalog) {
   EXPECT_EQ(weight_value("Pawns.Isolated"), -15);
   EXPECT_EQ(currentWeightsFile(), "");
   EXPECT_TRUE(botCatalog().empty());
+  EXPECT_EQ(startupDataProblem(),
+            "could not load data: weights_default.txt not found, built-in weights in use; "
+            "bots.txt not found, no bots (looked in " +
+                dir.string() + "/data, " + dir.parent_path().string() + "/share/talvek, data)");
 }
 
 }  // namespace

@@ -88,8 +88,7 @@ bool EngineLink::start(const EngineRole& role, std::string& error) {
 }
 
 ThinkEnd EngineLink::think(const std::string& positionCommand, const std::string& goCommand,
-                           int64_t budgetMs, const std::atomic<bool>& cancel,
-                           std::string& move) {
+                           int64_t budgetMs, const std::atomic<bool>& cancel, std::string& move) {
   engine_.send(positionCommand);
   engine_.send(goCommand);
   auto deadline = Clock::now() + std::chrono::milliseconds(budgetMs + settings_.graceMs);

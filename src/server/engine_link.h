@@ -26,7 +26,7 @@ struct EngineRole {
 
 // The figures of one "info string performance" line that the page shows.
 struct PerformanceFigures {
-  int elo[2] = {0, 0};  // by colour; the cap + 100 when shown as above the cap
+  int elo[2] = {0, 0};   // by colour; the cap + 100 when shown as above the cap
   std::string shown[2];  // as printed: "1400" or ">2800"
   int samples[2] = {0, 0};
 };
@@ -44,8 +44,8 @@ class EngineLink {
   bool start(const EngineRole& role, std::string& error);
   // Sends the position and the go command, then waits for "bestmove" (stored in `move`).
   // Raising `cancel` sends "stop"; `budgetMs` is how long the engine may think.
-  ThinkEnd think(const std::string& positionCommand, const std::string& goCommand,
-                 int64_t budgetMs, const std::atomic<bool>& cancel, std::string& move);
+  ThinkEnd think(const std::string& positionCommand, const std::string& goCommand, int64_t budgetMs,
+                 const std::atomic<bool>& cancel, std::string& move);
   // Asks for the performance line; nullopt when it does not come.
   std::optional<PerformanceFigures> performance();
   bool running() const { return engine_.running(); }

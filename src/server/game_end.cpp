@@ -10,15 +10,24 @@ std::string winFor(int color) { return color == WHITE ? "1-0" : "0-1"; }
 
 const char* endReasonName(EndReason reason) {
   switch (reason) {
-    case EndReason::None: return "none";
-    case EndReason::Checkmate: return "checkmate";
-    case EndReason::Stalemate: return "stalemate";
-    case EndReason::Threefold: return "threefold";
-    case EndReason::Fifty: return "fifty";
-    case EndReason::Insufficient: return "insufficient";
-    case EndReason::Time: return "time";
-    case EndReason::Resignation: return "resignation";
-    case EndReason::Engine: return "engine";
+    case EndReason::None:
+      return "none";
+    case EndReason::Checkmate:
+      return "checkmate";
+    case EndReason::Stalemate:
+      return "stalemate";
+    case EndReason::Threefold:
+      return "threefold";
+    case EndReason::Fifty:
+      return "fifty";
+    case EndReason::Insufficient:
+      return "insufficient";
+    case EndReason::Time:
+      return "time";
+    case EndReason::Resignation:
+      return "resignation";
+    case EndReason::Engine:
+      return "engine";
   }
   return "none";
 }
@@ -36,7 +45,8 @@ GameEnd ruleEnd(const GameRecord& game) {
       return {EndReason::Fifty, "1/2-1/2", "Draw by the fifty-move rule"};
     case RuleEnd::Threefold:
       return {EndReason::Threefold, "1/2-1/2", "Draw by threefold repetition"};
-    case RuleEnd::None: break;
+    case RuleEnd::None:
+      break;
   }
   if (insufficient_material(game.pos))
     return {EndReason::Insufficient, "1/2-1/2", "Draw: neither side can checkmate"};

@@ -6,7 +6,15 @@
 #include "match/game_record.h"
 
 enum class EndReason {
-  None, Checkmate, Stalemate, Threefold, Fifty, Insufficient, Time, Resignation, Engine
+  None,
+  Checkmate,
+  Stalemate,
+  Threefold,
+  Fifty,
+  Insufficient,
+  Time,
+  Resignation,
+  Engine
 };
 
 struct GameEnd {

@@ -41,8 +41,9 @@ bool findOpponent(const std::string& id, Opponent& opponent) {
 
 json clockJson(const GameSnapshot& shot) {
   const TimeControl& control = shot.setup.control;
-  json clock = {{"name", control.name},
-                {"running", shot.clockRunning < 0 ? json(nullptr) : json(colorWord(shot.clockRunning))}};
+  json clock = {
+      {"name", control.name},
+      {"running", shot.clockRunning < 0 ? json(nullptr) : json(colorWord(shot.clockRunning))}};
   if (control.timed()) {
     clock["white_ms"] = shot.clockMs[WHITE];
     clock["black_ms"] = shot.clockMs[BLACK];
@@ -72,7 +73,9 @@ json botListJson() {
     styles.push_back({{"name", style.name}, {"description", style.desc}});
   json bots = json::array();
   for (const BotProfile& bot : botCatalog())
-    bots.push_back({{"id", bot.id}, {"elo", bot.elo}, {"style", styleName(bot.style)},
+    bots.push_back({{"id", bot.id},
+                    {"elo", bot.elo},
+                    {"style", styleName(bot.style)},
                     {"name", bot.displayName}});
   json special = json::array();
   for (const SpecialOpponent& opponent : SPECIAL_OPPONENTS)
@@ -114,8 +117,7 @@ json stateJson(const GameSnapshot& shot) {
           {"end", end}};
 }
 
-bool readGameRequest(const json& request, bool randomColor, GameSetup& setup,
-                     std::string& error) {
+bool readGameRequest(const json& request, bool randomColor, GameSetup& setup, std::string& error) {
   if (!request.is_object()) {
     error = "the request must be a JSON object";
     return false;
@@ -147,9 +149,11 @@ bool readGameRequest(const json& request, bool randomColor, GameSetup& setup,
     error = "estimate must be true or false";
     return false;
   }
-  setup.liveEstimate = opponent == "adaptive" || (estimate != request.end() && estimate->get<bool>());
+  setup.liveEstimate =
+      opponent == "adaptive" || (estimate != request.end() && estimate->get<bool>());
   const auto fen = request.find("fen");
-  if (fen != request.end() && !fen->is_null() && !stringField(request, "fen", setup.startFen, error))
+  if (fen != request.end() && !fen->is_null() &&
+      !stringField(request, "fen", setup.startFen, error))
     return false;
   return true;
 }

@@ -67,8 +67,8 @@ CreateOutcome GameRegistry::create(const GameSetup& setup, std::shared_ptr<GameS
       // The least recently used finished game makes room.
       auto oldest = games_.end();
       for (auto it = games_.begin(); it != games_.end(); ++it)
-        if (it->second->over() && (oldest == games_.end() || it->second->lastTouchedMs() <
-                                                                 oldest->second->lastTouchedMs()))
+        if (it->second->over() && (oldest == games_.end() ||
+                                   it->second->lastTouchedMs() < oldest->second->lastTouchedMs()))
           oldest = it;
       if (oldest != games_.end()) {
         dropped = oldest->second;

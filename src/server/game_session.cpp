@@ -13,7 +13,9 @@ int64_t monotonicMs() {
 }
 
 GameSession::GameSession(std::string id, GameSetup setup, const EngineSettings& engine)
-    : id_(std::move(id)), setup_(std::move(setup)), untimedMoveMs_(engine.untimedMoveMs),
+    : id_(std::move(id)),
+      setup_(std::move(setup)),
+      untimedMoveMs_(engine.untimedMoveMs),
       engine_(engine) {
   touch();
 }
@@ -60,13 +62,15 @@ MoveOutcome GameSession::playerMove(const std::string& text) {
   std::lock_guard guard(lock_);
   checkFlagLocked();
   if (end_.reason != EndReason::None) return MoveOutcome::GameOver;
-  if (thinking_ || record_.pos.sideToMove != setup_.playerColor)
-    return MoveOutcome::NotPlayersTurn;
+  if (thinking_ || record_.pos.sideToMove != setup_.playerColor) return MoveOutcome::NotPlayersTurn;
   Move move = NULL_MOVE;
   switch (check_move(record_.pos, text, move)) {
-    case MoveCheck::NoMove: return MoveOutcome::Malformed;
-    case MoveCheck::Illegal: return MoveOutcome::Illegal;
-    case MoveCheck::Legal: break;
+    case MoveCheck::NoMove:
+      return MoveOutcome::Malformed;
+    case MoveCheck::Illegal:
+      return MoveOutcome::Illegal;
+    case MoveCheck::Legal:
+      break;
   }
   if (!completeMove(clock_, monotonicMs())) {
     finishLocked(timeForfeit(record_.pos, setup_.playerColor));
@@ -124,8 +128,7 @@ std::string GameSession::goCommandLocked(int64_t& budgetMs) const {
   budgetMs = timeLeft(clock_, engineColor, now);
   const std::string increment = std::to_string(setup_.control.incrementMs);
   return "go wtime " + std::to_string(timeLeft(clock_, WHITE, now)) + " btime " +
-         std::to_string(timeLeft(clock_, BLACK, now)) + " winc " + increment + " binc " +
-         increment;
+         std::to_string(timeLeft(clock_, BLACK, now)) + " winc " + increment + " binc " + increment;
 }
 
 void GameSession::startEngineMoveLocked() {
@@ -139,8 +142,7 @@ void GameSession::startEngineMoveLocked() {
                         std::move(goCommand), budgetMs);
 }
 
-void GameSession::engineTurn(std::string positionCommand, std::string goCommand,
-                             int64_t budgetMs) {
+void GameSession::engineTurn(std::string positionCommand, std::string goCommand, int64_t budgetMs) {
   std::string move;
   const ThinkEnd outcome = engine_.think(positionCommand, goCommand, budgetMs, cancel_, move);
   // The engine's clock stops when its move arrives, not after the estimate has been asked.
@@ -228,10 +230,9 @@ std::string GameSession::pgn() {
   game.white = setup_.playerColor == WHITE ? "Player" : bot;
   game.black = setup_.playerColor == BLACK ? "Player" : bot;
   game.result = end_.result;
-  game.timeControl = setup_.control.timed()
-                         ? std::to_string(setup_.control.baseMs / 1000) + '+' +
-                               std::to_string(setup_.control.incrementMs / 1000)
-                         : "-";
+  game.timeControl = setup_.control.timed() ? std::to_string(setup_.control.baseMs / 1000) + '+' +
+                                                  std::to_string(setup_.control.incrementMs / 1000)
+                                            : "-";
   game.startFen = setup_.startFen;
   Position start;
   std::string error;

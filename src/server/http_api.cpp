@@ -52,10 +52,12 @@ void newGame(GameRegistry& games, const httplib::Request& req, httplib::Response
   if (!readGameRequest(body, coin() & 1, setup, error)) return sendError(res, 400, error);
   std::shared_ptr<GameSession> game;
   switch (games.create(setup, game, error)) {
-    case CreateOutcome::Busy: return sendError(res, 503, "server busy");
+    case CreateOutcome::Busy:
+      return sendError(res, 503, "server busy");
     case CreateOutcome::Rejected:
       return sendError(res, error.starts_with("invalid fen") ? 400 : 500, error);
-    case CreateOutcome::Created: return sendJson(res, 201, stateJson(game->snapshot()));
+    case CreateOutcome::Created:
+      return sendJson(res, 201, stateJson(game->snapshot()));
   }
 }
 
@@ -68,12 +70,16 @@ void playMove(GameRegistry& games, const httplib::Request& req, httplib::Respons
   if (move == body.end() || !move->is_string())
     return sendError(res, 400, "field 'move' must be a string such as \"e2e4\"");
   switch (game->playerMove(move->get<std::string>())) {
-    case MoveOutcome::Played: return sendJson(res, 200, stateJson(game->snapshot()));
+    case MoveOutcome::Played:
+      return sendJson(res, 200, stateJson(game->snapshot()));
     case MoveOutcome::Malformed:
       return sendError(res, 400, "not a move in UCI notation (such as e2e4 or e7e8q)");
-    case MoveOutcome::Illegal: return sendError(res, 400, "illegal move");
-    case MoveOutcome::NotPlayersTurn: return sendError(res, 409, "it is not your turn");
-    case MoveOutcome::GameOver: return sendError(res, 409, "the game is over");
+    case MoveOutcome::Illegal:
+      return sendError(res, 400, "illegal move");
+    case MoveOutcome::NotPlayersTurn:
+      return sendError(res, 409, "it is not your turn");
+    case MoveOutcome::GameOver:
+      return sendError(res, 409, "the game is over");
   }
 }
 
@@ -93,7 +99,8 @@ bool installRoutes(httplib::Server& server, GameRegistry& games, const std::stri
   server.set_read_timeout(REQUEST_TIMEOUT_SECONDS);
   server.set_write_timeout(REQUEST_TIMEOUT_SECONDS);
   server.set_keep_alive_timeout(REQUEST_TIMEOUT_SECONDS);
-  server.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
+  server.set_default_headers(
+      {{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
 
   if (loopbackOnly)
     server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
@@ -111,10 +118,9 @@ bool installRoutes(httplib::Server& server, GameRegistry& games, const std::stri
   server.Get(GAME_PATH, [&games](const httplib::Request& req, httplib::Response& res) {
     if (auto game = findGame(games, req, res)) sendJson(res, 200, stateJson(game->snapshot()));
   });
-  server.Post(std::string(GAME_PATH) + "/move",
-              [&games](const httplib::Request& req, httplib::Response& res) {
-                playMove(games, req, res);
-              });
+  server.Post(
+      std::string(GAME_PATH) + "/move",
+      [&games](const httplib::Request& req, httplib::Response& res) { playMove(games, req, res); });
   server.Post(std::string(GAME_PATH) + "/resign",
               [&games](const httplib::Request& req, httplib::Response& res) {
                 auto game = findGame(games, req, res);
@@ -140,10 +146,8 @@ bool installRoutes(httplib::Server& server, GameRegistry& games, const std::stri
                                              : "bad request";
     sendError(res, res.status, reason);
   });
-  server.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        sendError(res, 500, "internal error");
-      });
+  server.set_exception_handler([](const httplib::Request&, httplib::Response& res,
+                                  std::exception_ptr) { sendError(res, 500, "internal error"); });
   // The library refuses paths that climb out of the mounted folder.
   return server.set_mount_point("/", webDir);
 }

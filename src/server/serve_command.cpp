@@ -62,10 +62,9 @@ int serve(const ServeOptions& options, const std::string& webDir, std::ostream& 
     out << "serve: cannot serve the web folder " << webDir << std::endl;
     return 1;
   }
-  const int port = options.port == 0 ? server.bind_to_any_port(options.host)
-                                     : (server.bind_to_port(options.host, options.port)
-                                            ? options.port
-                                            : -1);
+  const int port = options.port == 0
+                       ? server.bind_to_any_port(options.host)
+                       : (server.bind_to_port(options.host, options.port) ? options.port : -1);
   if (port < 0) {
     out << "serve: cannot listen on " << options.host << " port " << options.port << std::endl;
     return 1;
@@ -73,9 +72,8 @@ int serve(const ServeOptions& options, const std::string& webDir, std::ostream& 
   if (!isLoopbackHost(options.host))
     out << "warning: listening on " << options.host
         << ", so other machines can reach the page; it has no login" << std::endl;
-  const std::string shownHost = options.host.find(':') != std::string::npos
-                                    ? '[' + options.host + ']'
-                                    : options.host;
+  const std::string shownHost =
+      options.host.find(':') != std::string::npos ? '[' + options.host + ']' : options.host;
   out << "Talvek play page: open http://" << shownHost << ':' << port
       << "/ in a browser (Ctrl-C stops the server)" << std::endl;
 

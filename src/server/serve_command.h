@@ -14,8 +14,7 @@ struct ServeOptions {
 
 // Reads the words after "--serve"; nullopt with a one-line reason for anything unknown or
 // out of range.
-std::optional<ServeOptions> parseServeOptions(int argc, char** argv, int first,
-                                              std::string& error);
+std::optional<ServeOptions> parseServeOptions(int argc, char** argv, int first, std::string& error);
 // True for addresses that only this machine can reach.
 bool isLoopbackHost(const std::string& host);
 // Runs the server when argv[1] is "--serve" and returns its exit status; -1 otherwise.

@@ -45,8 +45,9 @@ TEST(StandardNotation, WritesEachKindOfMove) {
 }
 
 TEST(StandardNotation, EveryLegalMoveHasItsOwnNotation) {
-  for (const char* fen : {START_FEN, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-                          "8/2k5/8/8/Q6Q/8/8/4K2Q w - - 0 1"}) {
+  for (const char* fen :
+       {START_FEN, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2k5/8/8/Q6Q/8/8/4K2Q w - - 0 1"}) {
     const Position pos = fromFen(fen);
     MoveList legal;
     legalMoves(pos, legal);

@@ -80,10 +80,11 @@ TEST(ServeHttp, PlaysAGameAsThePageDoes) {
   EXPECT_EQ(bots["styles"].size(), 5u);
   EXPECT_EQ(bots["special"].size(), 2u);
   const json first = bots["bots"][0];
-  for (const char* field : {"id", "elo", "style", "name"}) EXPECT_TRUE(first.contains(field)) << field;
+  for (const char* field : {"id", "elo", "style", "name"})
+    EXPECT_TRUE(first.contains(field)) << field;
 
-  auto [created, state] = api.newGame({{"opponent", "v1200-normal"}, {"color", "white"},
-                                       {"clock", "3+2"}, {"estimate", true}});
+  auto [created, state] = api.newGame(
+      {{"opponent", "v1200-normal"}, {"color", "white"}, {"clock", "3+2"}, {"estimate", true}});
   ASSERT_EQ(created, 201) << state.dump();
   const std::string id = state["id"];
   EXPECT_EQ(state["player"], "white");
@@ -119,9 +120,9 @@ TEST(ServeHttp, PlaysAGameAsThePageDoes) {
   ASSERT_TRUE(pgn);
   EXPECT_EQ(pgn->status, 200);
   EXPECT_NE(pgn->get_header_value("Content-Disposition").find("attachment"), std::string::npos);
-  for (std::string tag : {"[White \"Player\"]", "[Black \"v1200-normal (Waage 1200)\"]",
-                          "[Result \"0-1\"]", "[TimeControl \"180+2\"]", "[Date \"",
-                          "[PlayerEstimate \""})
+  for (std::string tag :
+       {"[White \"Player\"]", "[Black \"v1200-normal (Waage 1200)\"]", "[Result \"0-1\"]",
+        "[TimeControl \"180+2\"]", "[Date \"", "[PlayerEstimate \""})
     EXPECT_NE(pgn->body.find(tag), std::string::npos) << tag << '\n' << pgn->body;
   EXPECT_NE(pgn->body.find("1. " + over["san"][0].get<std::string>() + ' '), std::string::npos)
       << pgn->body;
@@ -202,10 +203,26 @@ TEST(ServeHttp, BadRequestsGetAClearAnswerAndLeaveTheGameAsItWas) {
       {"id of the wrong form", "/api/games/..%2f..%2fetc/move", "{\"move\":\"e2e4\"}", 404},
       {"oversized body", game + "/move", "{\"move\":\"" + std::string(64 * 1024, 'a') + "\"}", 413},
       {"bad JSON for a new game", "/api/games", "opponent=full", 400},
-      {"unknown opponent", "/api/games", gameRequest("white").dump().replace(15, 11, "v9999-nobot"), 400},
-      {"FEN that is no FEN", "/api/games", json{{"opponent", "full"}, {"color", "white"}, {"clock", "untimed"}, {"fen", "not a fen"}}.dump(), 400},
-      {"FEN without kings", "/api/games", json{{"opponent", "full"}, {"color", "white"}, {"clock", "untimed"}, {"fen", "8/8/8/8/8/8/8/8 w - - 0 1"}}.dump(), 400},
-      {"FEN already mate", "/api/games", json{{"opponent", "full"}, {"color", "white"}, {"clock", "untimed"}, {"fen", "R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1"}}.dump(), 400},
+      {"unknown opponent", "/api/games", gameRequest("white").dump().replace(15, 11, "v9999-nobot"),
+       400},
+      {"FEN that is no FEN", "/api/games",
+       json{{"opponent", "full"}, {"color", "white"}, {"clock", "untimed"}, {"fen", "not a fen"}}
+           .dump(),
+       400},
+      {"FEN without kings", "/api/games",
+       json{{"opponent", "full"},
+            {"color", "white"},
+            {"clock", "untimed"},
+            {"fen", "8/8/8/8/8/8/8/8 w - - 0 1"}}
+           .dump(),
+       400},
+      {"FEN already mate", "/api/games",
+       json{{"opponent", "full"},
+            {"color", "white"},
+            {"clock", "untimed"},
+            {"fen", "R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1"}}
+           .dump(),
+       400},
       {"unknown API path", "/api/nothing", "{}", 404},
   };
   for (const Case& c : cases) {
@@ -224,7 +241,8 @@ TEST(ServeHttp, BadRequestsGetAClearAnswerAndLeaveTheGameAsItWas) {
 TEST(ServeHttp, MovesOutOfTurnAreRefused) {
   ServeProcess server;
   Api api(server.port());
-  auto [created, state] = api.newGame({{"opponent", "full"}, {"color", "black"}, {"clock", "untimed"}});
+  auto [created, state] =
+      api.newGame({{"opponent", "full"}, {"color", "black"}, {"clock", "untimed"}});
   ASSERT_EQ(created, 201);
   EXPECT_TRUE(state["thinking"].get<bool>());  // the engine opens
   auto [status, body] = api.move(state["id"], "e7e5");
@@ -253,7 +271,8 @@ TEST(ServeHttp, StaticFilesStayInsideTheWebFolderAndOnlyLoopbackNamesAreServed) 
     ASSERT_TRUE(answer) << host;
     EXPECT_EQ(answer->status, 403) << host;
   }
-  for (const std::string& host : {"localhost:" + std::to_string(server.port()), std::string("127.0.0.1")}) {
+  for (const std::string& host :
+       {"localhost:" + std::to_string(server.port()), std::string("127.0.0.1")}) {
     auto answer = client.Get("/api/bots", {{"Host", host}});
     ASSERT_TRUE(answer) << host;
     EXPECT_EQ(answer->status, 200) << host;
@@ -301,12 +320,24 @@ TEST(ServeHttp, AFloodOfRequestsLeavesTheServerAndOtherGamesIntact) {
       for (int i = 0; i < PER_THREAD; ++i) {
         std::pair<int, json> reply;
         switch ((t * PER_THREAD + i) % 6) {
-          case 0: reply = own.get("/api/games/" + idA); break;
-          case 1: reply = own.post("/api/games/" + idA + "/move", "{not json"); break;
-          case 2: reply = own.move(idA, "a1a8"); break;
-          case 3: reply = own.get("/api/games/ffffffffffffffff"); break;
-          case 4: reply = own.post("/api/games", "{\"opponent\":\"full\",\"color\":7}"); break;
-          case 5: reply = own.get("/api/bots"); break;
+          case 0:
+            reply = own.get("/api/games/" + idA);
+            break;
+          case 1:
+            reply = own.post("/api/games/" + idA + "/move", "{not json");
+            break;
+          case 2:
+            reply = own.move(idA, "a1a8");
+            break;
+          case 3:
+            reply = own.get("/api/games/ffffffffffffffff");
+            break;
+          case 4:
+            reply = own.post("/api/games", "{\"opponent\":\"full\",\"color\":7}");
+            break;
+          case 5:
+            reply = own.get("/api/bots");
+            break;
         }
         if (reply.first > 0) ++answered;
         if (reply.first >= 500) ++serverErrors;
@@ -360,7 +391,8 @@ TEST(ServeCommandLine, ChecksItsOptionsAndWarnsAboutOpenHosts) {
     EXPECT_NE(result.output.find(c.output), std::string::npos) << result.output;
   }
   ServeProcess open({"--host", "0.0.0.0"});
-  EXPECT_NE(open.banner().find("warning: listening on 0.0.0.0"), std::string::npos) << open.banner();
+  EXPECT_NE(open.banner().find("warning: listening on 0.0.0.0"), std::string::npos)
+      << open.banner();
   ServeProcess loopback;
   EXPECT_EQ(loopback.banner().find("warning"), std::string::npos) << loopback.banner();
 }

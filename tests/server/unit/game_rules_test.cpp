@@ -40,12 +40,8 @@ TEST(GameClock, MovesChargeTheMoverAddTheIncrementAndForfeitWhenLate) {
       {"the increment can lift a clock above its start",
        fivePlusThree,
        {{1000, true, 302000, 300000, 1}, {1500, true, 302000, 302500, 0}}},
-      {"a move at the last millisecond is in time",
-       tight,
-       {{999, true, 1, 1000, 1}}},
-      {"a move when the time is exactly up forfeits",
-       tight,
-       {{1000, false, 0, 1000, -1}}},
+      {"a move at the last millisecond is in time", tight, {{999, true, 1, 1000, 1}}},
+      {"a move when the time is exactly up forfeits", tight, {{1000, false, 0, 1000, -1}}},
       {"black forfeits later, white keeps its time",
        tight,
        {{500, true, 500, 1000, 1}, {1700, false, 500, 0, -1}}},
@@ -109,13 +105,17 @@ TEST(GameEnds, TheRulesEndTheGameWithTheRightResult) {
     const char* result;
   };
   const Case cases[] = {
-      {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", {"d8h4"},
-       EndReason::Checkmate, "0-1"},
+      {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2",
+       {"d8h4"},
+       EndReason::Checkmate,
+       "0-1"},
       {"7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", {"f7f8"}, EndReason::Checkmate, "1-0"},
       {"7k/8/5QK1/8/8/8/8/8 w - - 0 1", {"f6f7"}, EndReason::Stalemate, "1/2-1/2"},
       {"4k3/8/8/8/8/8/R7/4K3 w - - 99 80", {"a2a3"}, EndReason::Fifty, "1/2-1/2"},
-      {"4k3/8/8/8/8/8/R7/4K3 w - - 0 1", {"e1d1", "e8d8", "d1e1", "d8e8", "e1d1", "e8d8", "d1e1", "d8e8"},
-       EndReason::Threefold, "1/2-1/2"},
+      {"4k3/8/8/8/8/8/R7/4K3 w - - 0 1",
+       {"e1d1", "e8d8", "d1e1", "d8e8", "e1d1", "e8d8", "d1e1", "d8e8"},
+       EndReason::Threefold,
+       "1/2-1/2"},
       {"4k3/8/8/8/8/8/3b4/4K3 w - - 0 1", {"e1d2"}, EndReason::Insufficient, "1/2-1/2"},
       {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", {}, EndReason::None, ""},  // bishops on both colours
       {"4k3/8/8/8/8/8/R7/4K3 w - - 0 1", {"e1d1", "e8d8", "d1e1", "d8e8"}, EndReason::None, ""},
@@ -135,9 +135,9 @@ TEST(GameEnds, TimeForfeitIsADrawWhenTheWinnerCannotMate) {
     const char* result;
   };
   const Case cases[] = {
-      {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", BLACK, "1-0"},   // a pawn can still mate
+      {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", BLACK, "1-0"},      // a pawn can still mate
       {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", WHITE, "1/2-1/2"},  // a lone king cannot
-      {"4k3/8/8/8/8/8/8/2N1KN2 b - - 0 1", BLACK, "1-0"},  // two knights count as mating material
+      {"4k3/8/8/8/8/8/8/2N1KN2 b - - 0 1", BLACK, "1-0"},    // two knights count as mating material
       {"4k3/8/8/8/8/8/8/4KN2 b - - 0 1", BLACK, "1/2-1/2"},
       {"4k2q/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, "0-1"},
   };
@@ -200,9 +200,9 @@ TEST(PgnText, ReadsBackToTheSameMovesAndFinalPosition) {
     std::vector<const char*> moves;
   };
   const Case cases[] = {
-      {"", {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "e1g1", "g8f6", "d2d4", "e5d4",
-            "f3d4", "f8c5", "d4c6", "d7c6", "b5c6", "b7c6", "d1d8", "e8d8", "b1c3", "c8e6",
-            "c1g5", "h7h6", "g5f6", "g7f6", "f1d1", "d8e7"}},
+      {"", {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "e1g1", "g8f6", "d2d4",
+            "e5d4", "f3d4", "f8c5", "d4c6", "d7c6", "b5c6", "b7c6", "d1d8", "e8d8",
+            "b1c3", "c8e6", "c1g5", "h7h6", "g5f6", "g7f6", "f1d1", "d8e7"}},
       {"r3k2r/1P6/8/8/8/8/6p1/R3K2R b KQkq - 0 30", {"g2g1q", "e1e2", "e8g8", "b7b8n"}},
   };
   for (const Case& c : cases) {
@@ -263,7 +263,8 @@ TEST(PerformanceLine, ReadsBothSidesAndTheirSamples) {
   const std::string tail =
       " window 3 active true white_samples 4 black_samples 3 white_ply 8 black_ply 7 pending 0 "
       "revision 9 skipped 0 white_lossguard false black_lossguard false status ready";
-  const auto figures = parsePerformanceLine("info string performance white 1400 black >2800" + tail);
+  const auto figures =
+      parsePerformanceLine("info string performance white 1400 black >2800" + tail);
   ASSERT_TRUE(figures.has_value());
   EXPECT_EQ(figures->elo[WHITE], 1400);
   EXPECT_EQ(figures->shown[WHITE], "1400");
@@ -271,7 +272,8 @@ TEST(PerformanceLine, ReadsBothSidesAndTheirSamples) {
   EXPECT_EQ(figures->shown[BLACK], ">2800");
   EXPECT_EQ(figures->samples[WHITE], 4);
   EXPECT_EQ(figures->samples[BLACK], 3);
-  for (const std::string& bad : std::vector<std::string>{"info string performance prepared depth 7",
+  for (const std::string& bad :
+       std::vector<std::string>{"info string performance prepared depth 7",
                                 "info string performance white abc black 1200" + tail,
                                 "info depth 3 score cp 20", "bestmove e2e4", ""})
     EXPECT_FALSE(parsePerformanceLine(bad).has_value()) << bad;
@@ -284,10 +286,12 @@ TEST(GameRequest, AcceptsTheContractAndNamesWhatIsWrong) {
   using nlohmann::json;
   GameSetup setup;
   std::string error;
-  ASSERT_TRUE(readGameRequest(
-      {{"opponent", "v1200-normal"}, {"color", "black"}, {"clock", "5+3"}, {"estimate", true},
-       {"fen", "4k3/8/8/8/8/8/8/4K2R w K - 0 1"}},
-      true, setup, error))
+  ASSERT_TRUE(readGameRequest({{"opponent", "v1200-normal"},
+                               {"color", "black"},
+                               {"clock", "5+3"},
+                               {"estimate", true},
+                               {"fen", "4k3/8/8/8/8/8/8/4K2R w K - 0 1"}},
+                              true, setup, error))
       << error;
   EXPECT_EQ(setup.opponent.name, "Waage 1200");
   EXPECT_EQ(setup.opponent.style, "Normal");

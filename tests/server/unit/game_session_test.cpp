@@ -52,10 +52,10 @@ TEST(GameSession, ChecksEveryPlayerMoveBeforeTheEngineSeesIt) {
   const struct {
     const char* text;
     MoveOutcome outcome;
-  } refused[] = {{"", MoveOutcome::Malformed}, {"e2", MoveOutcome::Malformed},
+  } refused[] = {{"", MoveOutcome::Malformed},       {"e2", MoveOutcome::Malformed},
                  {"e2e4e5", MoveOutcome::Malformed}, {"i2i4", MoveOutcome::Malformed},
-                 {"e2e5", MoveOutcome::Illegal}, {"e1g1", MoveOutcome::Illegal},
-                 {"e7e5", MoveOutcome::Illegal}, {"e2e4q", MoveOutcome::Illegal}};
+                 {"e2e5", MoveOutcome::Illegal},     {"e1g1", MoveOutcome::Illegal},
+                 {"e7e5", MoveOutcome::Illegal},     {"e2e4q", MoveOutcome::Illegal}};
   for (const auto& c : refused) EXPECT_EQ(game.playerMove(c.text), c.outcome) << c.text;
   EXPECT_TRUE(game.snapshot().moves.empty());
 
@@ -122,8 +122,8 @@ TEST(GameSession, EndsByTheRulesAndByResignation) {
 
 TEST(GameSession, RefusesStartPositionsThatCannotBePlayed) {
   for (const char* fen : {"garbage", "8/8/8/8/8/8/8/8 w - - 0 1",
-                          "R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1",   // already mate
-                          "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {      // already stalemate
+                          "R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1",  // already mate
+                          "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {     // already stalemate
     GameSession game("f", setupFor(WHITE, {"untimed", 0, 0}, fen), quickEngine());
     std::string error;
     EXPECT_FALSE(game.begin(error)) << fen;

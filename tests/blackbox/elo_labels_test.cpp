@@ -17,7 +17,7 @@ namespace {
 const fs::path FIXTURE = fs::path(__FILE__).parent_path().parent_path() / "fixtures" /
                          "calibration.txt";
 
-// The engine linked into a fresh directory beside a copy of the build's data files, with the
+// The engine copied into a fresh directory beside a copy of the build's data files, with the
 // given calibration file (none when empty), as an installation would hold them.
 struct Installation {
   fs::path dir, engine;
@@ -30,7 +30,7 @@ struct Installation {
     fs::remove(dir / "data" / "calibration.txt");
     if (!calibration.empty()) std::ofstream(dir / "data" / "calibration.txt") << calibration;
     engine = dir / "talvek";
-    fs::create_symlink(TALVEK_BINARY, engine);
+    fs::copy_file(TALVEK_BINARY, engine);
   }
   ~Installation() { fs::remove_all(dir); }
   ProcessResult run(const std::vector<std::string>& args, const std::string& input) const {

@@ -138,8 +138,13 @@ bool OpponentEngine::read_line(std::string& out) {
 bool OpponentEngine::wait_ready() {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.readyMs);
   std::string line;
-  while (Clock::now() < deadline)
-    if (read_line(line) && line == "readyok") return true;
+  while (Clock::now() < deadline) {
+    if (read_line(line)) {
+      if (line == "readyok") return true;
+    } else if (!running()) {
+      return false;  // the engine is gone and said everything it had to say
+    }
+  }
   return false;
 }
 
@@ -148,7 +153,10 @@ bool OpponentEngine::uci_exchange(std::ostream& out) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.uciMs);
   std::string line;
   while (Clock::now() < deadline) {
-    if (!read_line(line)) continue;
+    if (!read_line(line)) {
+      if (!running()) return false;  // a program that could not start or died at once
+      continue;
+    }
     if (line.starts_with("id name")) out << "   " << line << '\n' << std::flush;
     if (line == "uciok") return true;
   }

@@ -43,6 +43,16 @@ TEST(MatchCommandLine, UnknownBotEndsWithStatus2) {
   EXPECT_EQ(r.output, "match: unknown bot id 'x' (see --list-bots)\n");
 }
 
+// An opponent that cannot start is reported as soon as it is gone, not after the handshake's
+// whole time-out (60 s, which the run's limit here would catch).
+TEST(MatchCommandLine, MissingOpponentIsReportedAtOnce) {
+  const ProcessResult r =
+      runEngine({"--match", "/nonexistent/engine", "2300", "50", "4", "100", "2800", "v1200-normal"},
+                "", 20000);
+  EXPECT_EQ(r.exitStatus, 4);
+  EXPECT_NE(r.output.find("match: opponent did not answer 'uci'\n"), std::string::npos) << r.output;
+}
+
 // The games of a PGN log: result tag and movetext, in file order.
 std::vector<std::pair<std::string, std::string>> pgnGames(const std::string& pgn) {
   std::vector<std::pair<std::string, std::string>> games;

@@ -15,7 +15,8 @@ import { playOneMove, playerTurn, randomSource } from './player.mjs';
 const MAX_PLAYER_MOVES = 40;
 const SCREENSHOT_AT_MOVE = 10;
 const FLIPPED_MOVE = 5;
-const PROMOTION_FEN = '8/4P3/8/8/8/8/k7/4K3 w - - 0 1';
+// Black's pawn keeps mating material on the board, so the game goes on after the promotion.
+const PROMOTION_FEN = '8/4P3/8/8/8/8/k6p/4K3 w - - 0 1';
 
 async function gameCase(page, server, binary, reports) {
   await measureFirstLoad(page, server.base, reports);
@@ -70,7 +71,9 @@ async function gameCase(page, server, binary, reports) {
 
   // As Black, untimed, estimate on: the engine opens, Black sits at the bottom, no clock is
   // shown and the estimate line is.
+  assert.equal((await server.state(promotionId)).end, null, 'the promotion game is still on');
   const blackId = await startFromForm(page, { opponent: 'v1200-normal', color: 'black', clock: 'untimed', estimate: true, fen: '' });
+  assert.equal((await server.state(promotionId)).end?.reason, 'resignation', 'a new game gives up the unfinished one');
   assert.equal(await visible(page, '#estimate-line'), true, 'the estimate line when asked for');
   const rankY = async square => Number((await attributes(page, `#board rect[data-square="${square}"]`, 'y'))[0]);
   assert.ok((await rankY('a8')) > (await rankY('a1')), 'Black plays from the bottom');

@@ -126,6 +126,9 @@ async function startGame(event) {
   event.preventDefault();
   $('start').disabled = true;
   try {
+    // A game left unfinished is given up, so it holds no engine and no place on the server.
+    const previous = page.game;
+    if (previous && !previous.end) await resignGame(previous.id).catch(() => {});
     const state = await createGame(readSetup($('setup')));
     status('');
     page.game = null;
@@ -160,6 +163,7 @@ async function resign() {
 
 function newGame() {
   clearTimeout(page.pollTimer);
+  if (page.game && !page.game.end) status('Starting a new game resigns the one in progress.');
   show($('setup'), true);
   $('setup').scrollIntoView({ behavior: 'smooth' });
 }

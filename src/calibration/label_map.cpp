@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <set>
 
 #include "bots/elo_profile.h"
+#include "core/clock.h"
 
 namespace {
 
@@ -18,15 +18,6 @@ std::string bot_option(const Participant& p) {
   for (const auto& [name, value] : p.options)
     if (name == "Bot") return value;
   return "";
-}
-
-std::string utc_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
-  return text;
 }
 
 }  // namespace
@@ -91,8 +82,8 @@ bool calibration_from_fit(const Campaign& list, const std::string& listName,
   for (const std::string& clock : clocks) clockList += (clockList.empty() ? "" : ", ") + clock;
   map.header = {
       "Talvek Elo labels: label internal-level (the internal level that plays at the label)",
-      "measured " + utc_now() + " by talvek --calibrate fit from " + std::to_string(fit.games) +
-          " games of " + listName,
+      "measured " + utcNow("%Y-%m-%d %H:%M UTC") + " by talvek --calibrate fit from " +
+          std::to_string(fit.games) + " games of " + listName,
       "method: maximum likelihood, logistic Elo, draws half a point, rulers fixed; " + style +
           " style levels, made monotone",
       "rulers (fixed ratings): " + rulers,

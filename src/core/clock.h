@@ -1,13 +1,24 @@
 #pragma once
-// Monotonic time in nanoseconds, and the node rate shown by the counting tools.
+// Monotonic time in nanoseconds, the UTC date, and the node rate shown by the counting tools.
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <string>
 
 inline int64_t nowNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// The current UTC date and time in a strftime format, for the dates written into logs and files.
+inline std::string utcNow(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[64];
+  return std::strftime(text, sizeof text, format, &parts) ? text : "";
 }
 
 // Nodes per second from whole milliseconds; 0 when not even one millisecond passed.

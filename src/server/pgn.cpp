@@ -1,6 +1,6 @@
 #include "server/pgn.h"
 
-#include <ctime>
+#include "core/clock.h"
 
 namespace {
 
@@ -76,11 +76,4 @@ std::string writePgn(const PgnGame& game) {
   return text + moves.text + "\n";
 }
 
-std::string pgnDateToday() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char buffer[16];
-  std::strftime(buffer, sizeof buffer, "%Y.%m.%d", &parts);
-  return buffer;
-}
+std::string pgnDateToday() { return utcNow("%Y.%m.%d"); }

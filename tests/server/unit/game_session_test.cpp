@@ -231,7 +231,13 @@ TEST(GameRegistry, DropsGamesNobodyLooksAtWithTheirEngines) {
   EXPECT_EQ(games.find(idleId), nullptr);
   EXPECT_EQ(games.find(watchedId), watched);
   ASSERT_GT(idlePid, 0);
-  EXPECT_NE(kill(idlePid, 0), 0) << "the idle game's engine still runs";
+  // The sweep drops the game under the registry lock and ends its engine just after.
+  bool engineGone = false;
+  for (int i = 0; i < 100 && !engineGone; ++i) {
+    engineGone = kill(idlePid, 0) != 0;
+    if (!engineGone) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(engineGone) << "the idle game's engine still runs";
 }
 
 }  // namespace

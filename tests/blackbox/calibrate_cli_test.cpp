@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -132,18 +131,13 @@ TEST(CalibrateCli, LocalWorkersPlayEveryGameOnceAndTheFitMergesLogs) {
   EXPECT_NE(readAll(ws.dir / "dir.json").find("\"games\": 12,"), std::string::npos);
 }
 
-// Started in the workspace with its output to the file "run.out".
-pid_t startRun(const Workspace& ws, const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(ws.dir.c_str()) != 0 || !freopen("run.out", "w", stdout)) _exit(127);
-    std::vector<char*> argv = {const_cast<char*>(TALVEK_BINARY), const_cast<char*>("--calibrate")};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(TALVEK_BINARY, argv.data());
-    _exit(127);
-  }
-  return pid;
+// What a child wrote to its stdout pipe up to its end.
+std::string outputOf(const ChildProcess& child) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(child.fromChild, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  close(child.fromChild);
+  return text;
 }
 
 TEST(CalibrateCli, AnInterruptedRunResumesWithoutReplayingOrLosingGames) {
@@ -152,23 +146,23 @@ TEST(CalibrateCli, AnInterruptedRunResumesWithoutReplayingOrLosingGames) {
   longer.replace(longer.find("max-plies 14"), 12, "max-plies 40");
   ws.write("tiny.campaign", longer);
   ASSERT_EQ(ws.calibrate({"plan", "tiny.campaign", "tiny.jobs"}).exitStatus, 0);
-  const pid_t run = startRun(ws, {"run", "tiny.jobs", "1", "logs"});
+  const ChildProcess run =
+      spawnProcess(TALVEK_BINARY, {"--calibrate", "run", "tiny.jobs", "1", "logs"}, ws.dir);
+  close(run.toChild);
   // Stop the run with Ctrl-C once it has recorded two games.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline &&
          (!fs::exists(ws.dir / "logs") || census(ws.dir / "logs").keys.size() < 2))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  kill(run, SIGINT);
-  int status = 0;
-  waitpid(run, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << status;
+  kill(run.pid, SIGINT);
+  EXPECT_EQ(waitExit(run.pid, 30000), 128 + SIGINT);
+  const std::string runOutput = outputOf(run);
   const LogCensus before = census(ws.dir / "logs");
   ASSERT_GE(before.keys.size(), 2u);
   ASSERT_LT(before.keys.size(), 12u);
-  EXPECT_TRUE(readAll(ws.dir / "run.out")
-                  .ends_with("interrupted: " + std::to_string(before.keys.size()) +
-                             "/12 games recorded; run the same command again to resume\n"))
-      << readAll(ws.dir / "run.out");
+  EXPECT_TRUE(runOutput.ends_with("interrupted: " + std::to_string(before.keys.size()) +
+                                  "/12 games recorded; run the same command again to resume\n"))
+      << runOutput;
   const std::string firstLog = readAll(ws.dir / "logs" / "job-00000.jsonl");
   // A write torn by a harder kill: half a line at the end of a log.
   { std::ofstream(ws.dir / "logs" / "job-00000.jsonl", std::ios::app) << "{\"white\":\"low\",\"bla"; }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -19,10 +20,11 @@ long long nowMs() {
       .count();
 }
 
-// Forks the program with pipes on stdin/stdout; stderr is left alone.
-int spawn(const std::string& program, const std::vector<std::string>& args,
-          const std::string& workingDir, const std::vector<std::string>& environment,
-          int& toChild, int& fromChild) {
+}  // namespace
+
+ChildProcess spawnProcess(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& workingDir,
+                          const std::vector<std::string>& environment, bool mergeStderr) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
   const int pid = fork();
@@ -30,6 +32,7 @@ int spawn(const std::string& program, const std::vector<std::string>& args,
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
+    if (mergeStderr) dup2(out[1], 2);
     close(in[0]);
     close(in[1]);
     close(out[0]);
@@ -54,12 +57,11 @@ int spawn(const std::string& program, const std::vector<std::string>& args,
   close(in[0]);
   close(out[1]);
   signal(SIGPIPE, SIG_IGN);
-  toChild = in[1];
-  fromChild = out[0];
-  return pid;
+  return {pid, in[1], out[0]};
 }
 
-int waitExit(int pid, long long deadline, bool* timedOut = nullptr) {
+int waitExit(int pid, int timeoutMs, bool* timedOut) {
+  const long long deadline = nowMs() + timeoutMs;
   int status = 0;
   while (true) {
     const int r = waitpid(pid, &status, WNOHANG);
@@ -75,8 +77,6 @@ int waitExit(int pid, long long deadline, bool* timedOut = nullptr) {
   }
 }
 
-}  // namespace
-
 ProcessResult runEngine(const std::vector<std::string>& args, const std::string& input,
                         int timeoutMs, const std::string& workingDir) {
   return runProgram(TALVEK_BINARY, args, input, timeoutMs, workingDir, {});
@@ -85,8 +85,8 @@ ProcessResult runEngine(const std::vector<std::string>& args, const std::string&
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& input, int timeoutMs, const std::string& workingDir,
                          const std::vector<std::string>& environment) {
-  int toChild, fromChild;
-  const int pid = spawn(program, args, workingDir, environment, toChild, fromChild);
+  const ChildProcess child = spawnProcess(program, args, workingDir, environment);
+  const int pid = child.pid, toChild = child.toChild, fromChild = child.fromChild;
   const long long deadline = nowMs() + timeoutMs;
   ProcessResult result;
   size_t written = 0;
@@ -116,12 +116,15 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
   }
   if (inputOpen) close(toChild);
   close(fromChild);
-  result.exitStatus = waitExit(pid, deadline, &result.timedOut);
+  result.exitStatus = waitExit(pid, int(std::max(0LL, deadline - nowMs())), &result.timedOut);
   return result;
 }
 
 EngineSession::EngineSession(const std::vector<std::string>& args) {
-  pid_ = spawn(TALVEK_BINARY, args, "", {}, toChild_, fromChild_);
+  const ChildProcess child = spawnProcess(TALVEK_BINARY, args);
+  pid_ = child.pid;
+  toChild_ = child.toChild;
+  fromChild_ = child.fromChild;
 }
 
 EngineSession::~EngineSession() {
@@ -172,7 +175,7 @@ std::vector<std::string> EngineSession::readUntil(const std::string& prefix, int
 int EngineSession::finish(int timeoutMs) {
   close(toChild_);
   toChild_ = -1;
-  const int status = waitExit(pid_, nowMs() + timeoutMs);
+  const int status = waitExit(pid_, timeoutMs);
   pid_ = -1;
   return status;
 }

@@ -44,6 +44,22 @@ class EngineSession {
   std::string buffer_;
 };
 
+// A started child: its id, the write end of its stdin and the read end of its stdout.
+struct ChildProcess {
+  int pid = -1;
+  int toChild = -1;
+  int fromChild = -1;
+};
+// Forks the program with pipes on stdin and stdout (stderr too when mergeStderr, else left
+// alone), after the environment changes and the change of directory runProgram describes.
+ChildProcess spawnProcess(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& workingDir = "",
+                          const std::vector<std::string>& environment = {},
+                          bool mergeStderr = false);
+// Waits until the child exits or timeoutMs passes, then kills it: the exit status, or -1 when
+// it ended abnormally or had to be killed (then also *timedOut = true).
+int waitExit(int pid, int timeoutMs, bool* timedOut = nullptr);
+
 std::vector<std::string> splitLines(const std::string& text);
 bool startsWith(const std::string& text, const std::string& prefix);
 // The word following `key` in a line, or "" when absent.

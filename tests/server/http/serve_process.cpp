@@ -1,41 +1,20 @@
 #include "serve_process.h"
 
+#include "engine_process.h"
+
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Starts talvek with its output on a pipe; the read end is returned in `output`.
-int spawn(const std::vector<std::string>& args, int& output) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipeFds[1], STDOUT_FILENO);
-    dup2(pipeFds[1], STDERR_FILENO);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    std::vector<char*> argv{const_cast<char*>(TALVEK_BINARY)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(TALVEK_BINARY, argv.data());
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  output = pipeFds[0];
-  return pid;
-}
 
 // Reads what arrives until `done` says enough, the pipe closes, or the time is up.
 template <typename Done>
@@ -53,25 +32,16 @@ std::string readUntil(int fd, int timeoutMs, Done done) {
   return text;
 }
 
-int waitExit(int pid, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  int status = 0;
-  while (Clock::now() < deadline) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
 }  // namespace
 
 ServeProcess::ServeProcess(const std::vector<std::string>& args) {
   std::vector<std::string> all{"--serve", "--port", "0"};
   all.insert(all.end(), args.begin(), args.end());
-  pid_ = spawn(all, output_);
-  if (pid_ < 0) return;
+  // stdin stays open: the server must not take its end for a reason to stop.
+  const ChildProcess child = spawnProcess(TALVEK_BINARY, all, "", {}, true);
+  pid_ = child.pid;
+  input_ = child.toChild;
+  output_ = child.fromChild;
   banner_ = readUntil(output_, 10000, [](const std::string& text) {
     return text.find("/ in a browser") != std::string::npos;
   });
@@ -111,6 +81,7 @@ int ServeProcess::terminate(int timeoutMs) {
   kill(pid_, SIGTERM);
   rest_ = readUntil(output_, timeoutMs, [](const std::string&) { return false; });
   close(output_);
+  close(input_);
   const int status = waitExit(pid_, timeoutMs);
   pid_ = -1;
   return status;

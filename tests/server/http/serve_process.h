@@ -23,6 +23,7 @@ class ServeProcess {
 
  private:
   int pid_ = -1;
+  int input_ = -1;
   int output_ = -1;
   std::string rest_;
   int port_ = -1;

@@ -4,8 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-packages.sh cmake g++ libgtest-dev dpkg-dev file stockfish ethereal-chess \
-  pkg-config libcpp-httplib-dev nlohmann-json3-dev parallel slurm-wlm munge
+tools/install-packages.sh build test
 tools/install-browser-test.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"

@@ -11,8 +11,7 @@ cd "$(dirname "$0")/.."
 fuzz_seconds=${1:-60}
 jobs=$(nproc)
 
-tools/install-packages.sh cmake g++ libgtest-dev dpkg-dev file stockfish ethereal-chess clang libclang-rt-14-dev \
-  pkg-config libcpp-httplib-dev nlohmann-json3-dev
+tools/install-packages.sh build test sanitize
 
 # Sanitizers write their reports here (one file per process) instead of to a pipe a test
 # may be reading; the step fails when any file appears.

@@ -34,7 +34,7 @@ struct Installation {
   }
   ~Installation() { fs::remove_all(dir); }
   ProcessResult run(const std::vector<std::string>& args, const std::string& input) const {
-    return runProgram(engine.string(), args, input, 60000, "/", {});
+    return runProgram(engine.string(), args, input, 60000, "/", {"TALVEK_DATA"});
   }
 };
 

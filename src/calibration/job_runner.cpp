@@ -14,6 +14,8 @@
 
 #include "calibration/game_log.h"
 #include "core/clock.h"
+#include "core/pgn.h"
+#include "core/san.h"
 
 namespace {
 
@@ -38,14 +40,26 @@ std::unique_ptr<HostedEngine> engine_for(const Participant& p, const std::string
   return engine;
 }
 
+// The game as PGN, its moves replayed from the start position into SAN.
 std::string pgn_text(const LoggedGame& g) {
-  const char* result = result_text(g.whiteScore);
-  std::ostringstream pgn;
-  pgn << "[Event \"Talvek calibration\"]\n[Round \"" << g.game + 1 << "\"]\n[White \"" << g.white
-      << "\"]\n[Black \"" << g.black << "\"]\n[Result \"" << result << "\"]\n[TimeControl \""
-      << g.clock << "\"]\n[Termination \"" << g.reason << "\"]\n\n{UCI moves} " << g.moves
-      << ' ' << result << "\n\n";
-  return pgn.str();
+  PgnGame pgn;
+  pgn.event = "Talvek calibration";
+  pgn.date = pgnDateToday();
+  pgn.round = std::to_string(g.game + 1);
+  pgn.white = g.white;
+  pgn.black = g.black;
+  pgn.result = result_text(g.whiteScore);
+  pgn.timeControl = g.clock;
+  pgn.termination = g.reason;
+  GameRecord game = new_game();
+  std::istringstream moves(g.moves);
+  for (std::string text; moves >> text;) {
+    Move legal = NULL_MOVE;
+    if (check_move(game.pos, text, legal) != MoveCheck::Legal) break;  // a hosted game holds legal moves only
+    pgn.san.push_back(moveToSan(game.pos, legal));
+    play_move(game, legal);
+  }
+  return writePgn(pgn) + '\n';  // games in one file stand a blank line apart
 }
 
 // A game after book line `opening` (none when -1); the campaign reader checked its moves.

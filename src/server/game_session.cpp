@@ -4,7 +4,7 @@
 
 #include "core/movegen.h"
 #include "core/san.h"
-#include "server/pgn.h"
+#include "core/pgn.h"
 
 int64_t monotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(

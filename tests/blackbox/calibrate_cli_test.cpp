@@ -108,7 +108,14 @@ TEST(CalibrateCli, LocalWorkersPlayEveryGameOnceAndTheFitMergesLogs) {
   const LogCensus logs = census(ws.dir / "logs");
   EXPECT_EQ(logs.keys, expectedKeys());
   EXPECT_EQ(logs.otherLines, 0);
-  EXPECT_TRUE(fs::exists(ws.dir / "logs" / "job-00005.pgn"));
+  // Job 5 holds games 2 and 3 of "low - anchor", both from the second book line, in SAN.
+  const std::string pgn = readAll(ws.dir / "logs" / "job-00005.pgn");
+  const std::regex game(R"re(\[Event "Talvek calibration"\]\n\[Site "localhost"\]\n\[Date "\d{4}\.\d\d\.\d\d"\]\n)re"
+                        R"re(\[Round "([34])"\]\n(?:\[.*\]\n)+\n1\. d4 d5 2\. )re");
+  std::vector<std::string> rounds;
+  for (auto it = std::sregex_iterator(pgn.begin(), pgn.end(), game); it != std::sregex_iterator(); ++it)
+    rounds.push_back((*it)[1]);
+  EXPECT_EQ(rounds, (std::vector<std::string>{"3", "4"})) << pgn;
 
   // The logs concatenated into one file fit exactly as the directory does.
   std::string all;

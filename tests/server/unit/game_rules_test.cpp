@@ -11,7 +11,7 @@
 #include "server/game_clock.h"
 #include "server/game_end.h"
 #include "server/game_json.h"
-#include "server/pgn.h"
+#include "core/pgn.h"
 
 namespace {
 

@@ -6,7 +6,9 @@
 
 struct PgnGame {
   std::string event = "Talvek play page";
+  std::string site = "localhost";
   std::string date;  // "YYYY.MM.DD"
+  std::string round = "-";
   std::string white, black;
   std::string result;       // "1-0", "0-1", "1/2-1/2"; empty for a game without a result
   std::string timeControl;  // PGN form: "300+3", or "-" for none

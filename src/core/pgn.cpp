@@ -1,4 +1,4 @@
-#include "server/pgn.h"
+#include "core/pgn.h"
 
 #include "core/clock.h"
 
@@ -43,9 +43,9 @@ std::string writePgn(const PgnGame& game) {
   const std::string result = game.result.empty() ? "*" : game.result;
   std::string text;
   addTag(text, "Event", game.event);
-  addTag(text, "Site", "localhost");
+  addTag(text, "Site", game.site);
   addTag(text, "Date", game.date);
-  addTag(text, "Round", "-");
+  addTag(text, "Round", game.round);
   addTag(text, "White", game.white);
   addTag(text, "Black", game.black);
   addTag(text, "Result", result);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "bots/bot_catalog.h"
 #include "bots/elo_profile.h"
 #include "core/clock.h"
 
@@ -57,10 +58,12 @@ std::vector<MeasuredLevel> measured_levels(const Campaign& list, const CampaignF
   for (size_t i = 0; i < fit.players.size(); ++i) {
     const Participant* p = find_participant(list, fit.players[i].id);
     if (!p || p->ruler || fit.ratings[i].games == 0) continue;
+    // Only bots that name their internal level say which level played; a labelled bot's
+    // level depends on the map in force when it played.
     const std::string bot = bot_option(*p);
-    const size_t dash = bot.find('-');
-    if (dash == std::string::npos || bot.substr(dash + 1) != style) continue;
-    levels.push_back({p->label, fit.ratings[i].rating, fit.ratings[i].margin});
+    const int internal = directInternalElo(bot);
+    if (internal < 0 || bot.substr(bot.find('-') + 1) != style) continue;
+    levels.push_back({internal, fit.ratings[i].rating, fit.ratings[i].margin});
   }
   return levels;
 }

@@ -21,7 +21,9 @@ struct MeasuredLevel {
 std::vector<CalibrationPoint> monotone_label_points(std::vector<MeasuredLevel> levels);
 
 // The measured levels of one style: the fitted participants that play a bot of that style
-// ("Bot" option "i<elo>-<style>" or "v<elo>-<style>") and played at least one game.
+// (their "Bot" option "i<level>-<style>" names the internal level that played) and played at
+// least one game. Labelled bots ("v<elo>-<style>") are left out: the level behind a label is
+// whatever map was in force when they played.
 std::vector<MeasuredLevel> measured_levels(const Campaign& list, const CampaignFit& fit,
                                            const std::string& style);
 

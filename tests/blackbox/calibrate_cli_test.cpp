@@ -230,16 +230,22 @@ TEST(CalibrateCli, FitWritesTheLabelMapFromTheMeasuredLevels) {
            "participant n1000 1000 talvek Bot=i1000-normal\n"
            "participant n1400 1400 talvek Bot=i1400-normal\n"
            "participant f1400 1400 talvek Bot=i1400-fire\n"
+           "participant v1200 1200 talvek Bot=v1200-normal\n"
            "ruler sf 1500 /usr/games/stockfish\n"
-           "job n1000 sf 60+0.6 0 100\njob n1400 sf 60+0.6 0 100\njob f1400 sf 60+0.6 0 10\n");
-  // n1000 scores 36 % against the ruler (-100), n1400 64 % (+100); the Fire level is left out.
+           "job n1000 sf 60+0.6 0 100\njob n1400 sf 60+0.6 0 100\njob f1400 sf 60+0.6 0 10\n"
+           "job v1200 sf 60+0.6 0 10\n");
+  // n1000 scores 36 % against the ruler (-100), n1400 64 % (+100). The Fire level and the
+  // labelled bot (whose level behind its label is unknown) are left out.
   std::string log;
   for (int game = 0; game < 100; ++game) {
     const bool aWins = game < 36;
     log += logLine("n1000", "sf", game, (game % 2 == 0) == aWins ? "1-0" : "0-1");
     log += logLine("n1400", "sf", game, (game % 2 == 0) == !aWins ? "1-0" : "0-1");
   }
-  for (int game = 0; game < 10; ++game) log += logLine("f1400", "sf", game, "1/2-1/2");
+  for (int game = 0; game < 10; ++game) {
+    log += logLine("f1400", "sf", game, "1/2-1/2");
+    log += logLine("v1200", "sf", game, game % 2 == 0 ? "1-0" : "0-1");
+  }
   ws.write("games.jsonl", log);
   const ProcessResult fit =
       ws.calibrate({"fit", "list", "games.jsonl", "--write-calibration", "calibration.txt"});
@@ -247,7 +253,7 @@ TEST(CalibrateCli, FitWritesTheLabelMapFromTheMeasuredLevels) {
   EXPECT_TRUE(fit.output.ends_with("wrote calibration.txt: 2 rows\n")) << fit.output;
   const std::vector<std::string> lines = splitLines(readAll(ws.dir / "calibration.txt"));
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(# measured \d{4}-\d\d-\d\d \d\d:\d\d UTC by talvek --calibrate fit from 210 games of list)")))
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(# measured \d{4}-\d\d-\d\d \d\d:\d\d UTC by talvek --calibrate fit from 220 games of list)")))
       << lines[1];
   EXPECT_NE(readAll(ws.dir / "calibration.txt").find("# rulers (fixed ratings): sf=1500\n"), std::string::npos);
   std::smatch low, high;

@@ -12,6 +12,7 @@ namespace {
 
 struct Pool {
   double weight = 0, weightedRating = 0, weightedInternal = 0;
+  int levels = 1, strongestInternal = 0;
   double rating() const { return weightedRating / weight; }
 };
 
@@ -30,7 +31,7 @@ std::vector<CalibrationPoint> monotone_label_points(std::vector<MeasuredLevel> l
   std::vector<Pool> pools;
   for (const MeasuredLevel& level : levels) {
     const double weight = 1 / std::max(level.margin * level.margin, 1.0);
-    pools.push_back({weight, weight * level.rating, weight * level.internal});
+    pools.push_back({weight, weight * level.rating, weight * level.internal, 1, level.internal});
     // A stronger level measured weaker than a weaker one: neither can be trusted alone.
     while (pools.size() > 1 && pools[pools.size() - 2].rating() >= pools.back().rating()) {
       const Pool last = pools.back();
@@ -38,6 +39,8 @@ std::vector<CalibrationPoint> monotone_label_points(std::vector<MeasuredLevel> l
       pools.back().weight += last.weight;
       pools.back().weightedRating += last.weightedRating;
       pools.back().weightedInternal += last.weightedInternal;
+      pools.back().levels += last.levels;
+      pools.back().strongestInternal = last.strongestInternal;
     }
   }
   std::vector<CalibrationPoint> points;
@@ -49,6 +52,12 @@ std::vector<CalibrationPoint> monotone_label_points(std::vector<MeasuredLevel> l
       continue;
     points.push_back({label, internal});
   }
+  // Levels pooled at the top all reach the ceiling at the measured clock; labels above it get
+  // the strongest of them, which is the strongest at slower clocks.
+  const Pool& top = pools.back();
+  if (top.levels > 1 && !points.empty() && points.back().label < LABEL_ELO_MAX &&
+      top.strongestInternal > points.back().internal)
+    points.push_back({points.back().label + 1, top.strongestInternal});
   return points;
 }
 

@@ -17,7 +17,8 @@ struct MeasuredLevel {
 // A monotone map: the ratings, weighted by their precision, are made non-decreasing in the
 // internal level (pooling neighbours that break the order), and each pool becomes one row
 // "label = its rating, internal = its level". Rows whose rounded label does not rise are
-// dropped. Empty when fewer than two levels are given.
+// dropped. When the strongest levels pool (a ceiling), one more row one point above the top
+// sends every higher label to the strongest of them. Empty when fewer than two levels are given.
 std::vector<CalibrationPoint> monotone_label_points(std::vector<MeasuredLevel> levels);
 
 // The measured levels of one style: the fitted participants that play a bot of that style

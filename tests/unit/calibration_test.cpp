@@ -271,6 +271,10 @@ TEST(CalibrationLabelMap, MeasuredLevelsBecomeAMonotoneMap) {
       // 1300 measured below 1000: the two pool, weighted by precision, at their mean level.
       {{{1000, 1300, 40}, {1300, 1200, 40}, {1600, 1700, 40}}, {{1250, 1150}, {1700, 1600}}},
       {{{1000, 1300, 20}, {1300, 1200, 40}, {1600, 1700, 40}}, {{1280, 1060}, {1700, 1600}}},
+      // A ceiling: 2400 and 2800 measure below 2000, and the three pool. Labels above the pool
+      // play the strongest of them.
+      {{{1600, 1700, 40}, {2000, 2000, 40}, {2400, 1850, 40}, {2800, 1810, 40}},
+       {{1700, 1600}, {1887, 2400}, {1888, 2800}}},
       // Equal after rounding: the later level adds no row.
       {{{1000, 1300.2, 40}, {1300, 1300.4, 40}}, {{1300, 1000}}},
       {{{1000, 1300, 40}}, {}},

@@ -91,8 +91,10 @@ class Reader {
     }
     if (kind == "pairing") {
       Pairing pairing;
-      if (w.size() != 5 || !read_int(w[3], pairing.games, 1) || !parse_clock(w[4], pairing.rules))
-        return fail("usage: pairing <id> <id> <games> <seconds+increment>");
+      if ((w.size() != 5 && w.size() != 6) || !read_int(w[3], pairing.games, 1) ||
+          !parse_clock(w[4], pairing.rules) ||
+          (w.size() == 6 && !read_int(w[5], pairing.firstGame, 0)))
+        return fail("usage: pairing <id> <id> <games> <seconds+increment> [first game]");
       pairing.a = w[1];
       pairing.b = w[2];
       pairingLines_.push_back(line_);
@@ -201,7 +203,8 @@ std::vector<Job> plan_jobs(const Campaign& campaign) {
     for (const Pairing& pairing : campaign.pairings) {
       if (first >= pairing.games) continue;
       any = true;
-      jobs.push_back({pairing, first, std::min(campaign.gamesPerJob, pairing.games - first)});
+      jobs.push_back({pairing, pairing.firstGame + first,
+                      std::min(campaign.gamesPerJob, pairing.games - first)});
     }
     if (!any) return jobs;
   }

@@ -24,6 +24,7 @@ struct Pairing {
   std::string a, b;
   int games = 0;
   HostedGameRules rules;
+  int firstGame = 0;  // a follow-up campaign continues an earlier pairing's numbering
 };
 
 // Games firstGame .. firstGame + games - 1 of a pairing.

@@ -61,15 +61,18 @@ TEST(CalibrationCampaign, ClocksReadAndPrintAsSecondsPlusIncrement) {
 }
 
 TEST(CalibrationCampaign, MalformedLinesNameFileLineAndProblem) {
+  const std::string PAIRING_USAGE =
+      "x:5: usage: pairing <id> <id> <games> <seconds+increment> [first game]";
   const struct {
     std::string text;
     std::string error;
   } cases[] = {
-      {"pairing a b 10\n", "x:5: usage: pairing <id> <id> <games> <seconds+increment>"},
-      {"pairing a b ten 60+0.6\n", "x:5: usage: pairing <id> <id> <games> <seconds+increment>"},
-      {"pairing a b 4 60+x\n", "x:5: usage: pairing <id> <id> <games> <seconds+increment>"},
+      {"pairing a b 10\n", PAIRING_USAGE},
+      {"pairing a b ten 60+0.6\n", PAIRING_USAGE},
+      {"pairing a b 4 60+x\n", PAIRING_USAGE},
       {"\n\npairing a zz 4 60+0.6\n", "x:7: unknown participant 'zz'"},
       {"pairing a a 4 60+0.6\n", "x:5: 'a' paired with itself"},
+      {"pairing a b 4 1+0 -2\n", PAIRING_USAGE},
       {"pairing a b 4 1+0\npairing a b 4 1+0\n", "x:6: pairing a b given twice"},
       {"participant a 900 talvek\n", "x:5: participant 'a' defined twice"},
       {"participant c 900\n", "x:5: usage: participant <id> <elo> <program> [option=value]..."},
@@ -111,13 +114,13 @@ TEST(CalibrationPlan, JobsInterleavePairingsAndTheJobListReadsBackTheSame) {
   Campaign c;
   std::string error;
   ASSERT_TRUE(parse_campaign(std::string(BASE) +
-                                 "games-per-job 4\npairing a b 10 60+0.6\npairing b sf 4 10+0.1\n",
+                                 "games-per-job 4\npairing a b 10 60+0.6\npairing b sf 4 10+0.1 20\n",
                              "x", c, error));
   const std::vector<Job> jobs = plan_jobs(c);
   const struct {
     std::string a;
     int first, games;
-  } expected[] = {{"a", 0, 4}, {"b", 0, 4}, {"a", 4, 4}, {"a", 8, 2}};
+  } expected[] = {{"a", 0, 4}, {"b", 20, 4}, {"a", 4, 4}, {"a", 8, 2}};
   ASSERT_EQ(jobs.size(), std::size(expected));
   for (size_t i = 0; i < jobs.size(); ++i) {
     EXPECT_EQ(jobs[i].pairing.a, expected[i].a) << i;
@@ -130,6 +133,7 @@ TEST(CalibrationPlan, JobsInterleavePairingsAndTheJobListReadsBackTheSame) {
   EXPECT_EQ(list.jobs[1].pairing.b, "sf");
   EXPECT_EQ(list.jobs[1].pairing.rules.baseMs, 10000);
   EXPECT_EQ(list.jobs[1].pairing.rules.incrementMs, 100);
+  EXPECT_EQ(list.jobs[1].firstGame, 20);
   EXPECT_EQ(list.jobs[3].firstGame, 8);
   EXPECT_EQ(list.openings, c.openings);
   EXPECT_EQ(list.participants[0].options, c.participants[0].options);

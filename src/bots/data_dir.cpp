@@ -85,6 +85,13 @@ std::string findDataFile(const std::string& name) {
   return {};
 }
 
+std::string dataDirectoryFile(const std::string& name) {
+  const std::string directory = dataDirectory();
+  if (directory.empty()) return {};
+  const std::string path = directory + "/" + name;
+  return readableFile(path) ? path : std::string();
+}
+
 const std::string& currentWeightsFile() { return weightsFilePath; }
 
 void setCurrentWeightsFile(const std::string& path) { weightsFilePath = path; }

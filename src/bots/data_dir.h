@@ -26,6 +26,10 @@ std::string dataDirectory();
 // Empty when none can be opened.
 std::string findDataFile(const std::string& name);
 
+// The file `name` in dataDirectory() when it is a regular, readable file; empty otherwise.
+// For files that only mean something together with the rest of that directory.
+std::string dataDirectoryFile(const std::string& name);
+
 // The weights file loaded last with success; empty before the first.
 const std::string& currentWeightsFile();
 void setCurrentWeightsFile(const std::string& path);

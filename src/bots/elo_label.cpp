@@ -12,7 +12,9 @@ CalibrationMap calibration;
 
 void loadCalibration(std::ostream& out) {
   calibration = {};
-  const std::string path = findDataFile(CALIBRATION_FILE_NAME);
+  // A map was measured with the data beside it: a data directory without one (such as
+  // $TALVEK_DATA pointing at other data) plays the internal levels, never a later folder's map.
+  const std::string path = dataDirectoryFile(CALIBRATION_FILE_NAME);
   if (path.empty()) return;
   std::ifstream in(path);
   std::string error;

@@ -88,6 +88,25 @@ TEST(EloLabels, CalibratedLabelsPlayTheInternalLevelTheMapGives) {
   EXPECT_EQ(mapped[5], direct[5]);
 }
 
+TEST(EloLabels, AMapIsReadOnlyFromTheDataDirectoryInForce) {
+  const Installation calibrated(fixtureText());
+  const fs::path otherData = calibrated.dir / "other-data";
+  fs::copy(calibrated.dir / "data", otherData, fs::copy_options::recursive);
+  fs::remove(otherData / "calibration.txt");
+  const std::string input = "setoption name Bot value v1200-fire\n";
+  const std::string botLine = "info string bot v1200-fire elo 1200 style fire name \"Falke 1200\"";
+  const std::vector<std::string> mapped = splitLines(calibrated.run({}, input).output);
+  ASSERT_FALSE(mapped.empty());
+  EXPECT_EQ(mapped[0], botLine + " internal 714");
+  // $TALVEK_DATA names data without a map: the map beside the engine is not borrowed.
+  const std::vector<std::string> other =
+      splitLines(runProgram(calibrated.engine.string(), {}, input, 60000, "/",
+                            {"TALVEK_DATA=" + otherData.string()})
+                     .output);
+  ASSERT_FALSE(other.empty());
+  EXPECT_EQ(other[0], botLine);
+}
+
 TEST(EloLabels, SelfPlayPlaysTheMappedLevelAndSaysWhich) {
   const Installation calibrated(fixtureText());
   const ProcessResult selfplay =

@@ -19,6 +19,11 @@
 
 namespace {
 
+// Guards the run's console lines and its log appends. It lives as long as the process because
+// the interrupt thread, which may outlive a run, holds it from its count to the exit: no line
+// lands in the middle of its message and no game is recorded after it was counted.
+std::mutex runLock;
+
 std::string numbered(const std::string& logDir, int index, const char* extension) {
   char name[32];
   std::snprintf(name, sizeof name, "/job-%05d.%s", index, extension);
@@ -166,11 +171,14 @@ JobStatus run_job(const Campaign& list, int index, const std::string& logDir,
     record.plies = int(played.moves.size());
     record.moves.clear();
     for (const std::string& move : played.moves) record.moves += (record.moves.empty() ? "" : " ") + move;
-    if (!append_log_line(logPath, game_json_line(record), error)) {
-      out << "job " << index << ": " << error << std::endl;
-      return JOB_LOG_UNWRITABLE;
+    {
+      std::lock_guard<std::mutex> hold(runLock);
+      if (!append_log_line(logPath, game_json_line(record), error)) {
+        out << "job " << index << ": " << error << std::endl;
+        return JOB_LOG_UNWRITABLE;
+      }
+      append_log_line(job_pgn_path(logDir, index), pgn_text(record), error);
     }
-    append_log_line(job_pgn_path(logDir, index), pgn_text(record), error);
     out << "job " << index << ": game " << game << " " << record.white << " - " << record.black
         << " " << result_text(record.whiteScore) << " ("
         << end.reason << ", " << record.plies << " plies)" << std::endl;
@@ -192,7 +200,6 @@ int run_all_jobs(const Campaign& list, const std::string& logDir, int workers,
   out << "campaign: " << list.jobs.size() << " jobs, " << total << " games, " << already
       << " already recorded, " << workers << " workers" << std::endl;
 
-  std::mutex outputLock;
   std::atomic<int> playedNow{0}, nextJob{0}, failed{0};
   const int64_t startNs = nowNanoseconds();
   auto progress = [&] {
@@ -200,7 +207,7 @@ int run_all_jobs(const Campaign& list, const std::string& logDir, int workers,
     const int done = already + played;
     const int64_t elapsed = (nowNanoseconds() - startNs) / 1000000000;
     const int64_t left = int64_t(double(elapsed) / played * std::max(total - done, 0));
-    std::lock_guard<std::mutex> hold(outputLock);
+    std::lock_guard<std::mutex> hold(runLock);
     out << "progress: " << done << "/" << total << " games, elapsed " << duration_text(elapsed)
         << ", about " << duration_text(left) << " left" << std::endl;
   };
@@ -210,7 +217,7 @@ int run_all_jobs(const Campaign& list, const std::string& logDir, int workers,
       const JobStatus status = run_job(list, index, logDir, selfPath, report, progress);
       if (status != JOB_DONE) ++failed;
       if (status == JOB_DONE) continue;  // its game lines went by as progress
-      std::lock_guard<std::mutex> hold(outputLock);
+      std::lock_guard<std::mutex> hold(runLock);
       out << report.str() << std::flush;
     }
   };
@@ -226,6 +233,7 @@ int run_all_jobs(const Campaign& list, const std::string& logDir, int workers,
     int signal = 0;
     sigwait(&stopSignals, &signal);
     std::string ignored;
+    runLock.lock();  // held until the exit
     out << "interrupted: " << read_game_logs({logDir}, ignored).games.size() << "/" << total
         << " games recorded; run the same command again to resume" << std::endl;
     _exit(128 + signal);

@@ -52,32 +52,27 @@ int eloOfBot(std::string_view id, int fallback) {
   return elo >= ELO_MIN && elo <= ELO_MAX ? elo : fallback;
 }
 
-int directInternalElo(std::string_view id) {
+double directInternalElo(std::string_view id) {
   const size_t dash = id.find('-');
   if (id.empty() || id[0] != 'i' || dash == std::string_view::npos) return -1;
-  const std::string_view digits = id.substr(1, dash - 1);
-  if (digits.empty() || digits.size() > 4) return -1;
-  int elo = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
-    elo = elo * 10 + (c - '0');
-  }
-  return elo >= INTERNAL_ELO_MIN && elo <= ELO_MAX ? elo : -1;
+  double level = 0;
+  if (!parseLevelNumber(id.substr(1, dash - 1), level)) return -1;
+  return level >= INTERNAL_ELO_MIN && level <= ELO_MAX ? snapInternalLevel(level) : -1;
 }
 
 int shownEloOfBot(std::string_view id) {
-  const int direct = directInternalElo(id);
-  return direct >= 0 ? direct : eloOfBot(id, ELO_MAX);
+  const double direct = directInternalElo(id);
+  return direct >= 0 ? int(direct) : eloOfBot(id, ELO_MAX);
 }
 
-int internalEloOfBot(std::string_view id) {
-  const int direct = directInternalElo(id);
+double internalEloOfBot(std::string_view id) {
+  const double direct = directInternalElo(id);
   return direct >= 0 ? direct : internalEloOfLabel(eloOfBot(id, ELO_MAX));
 }
 
 std::string botLevelNote(std::string_view id) {
-  const int internal = internalEloOfBot(id);
-  return directInternalElo(id) >= 0 ? " internal " + std::to_string(internal)
+  const double internal = internalEloOfBot(id);
+  return directInternalElo(id) >= 0 ? " internal " + internalLevelText(internal)
                                     : internalLevelNote(internal);
 }
 
@@ -139,7 +134,7 @@ void applyBot(const std::string& id) {
     return;
   }
   const int elo = shownEloOfBot(id);
-  const int internal = internalEloOfBot(id);
+  const double internal = internalEloOfBot(id);
   const BotProfile* entry = findInCatalog(botId(elo, style->id));
   if (!entry) entry = findInCatalog(id);
   const std::string& display = entry ? entry->displayName : id;
@@ -151,11 +146,11 @@ void applyBot(const std::string& id) {
   setOptionValue("Style", std::string(style->name));
   setOptionValue("UCI_LimitStrength", "true");
 
-  const EloLevel level = eloLevel(internal);
+  const EloLevel level = eloLevel(int(internal));
   out << "info string bot " << id << " elo " << elo << " style " << style->id << " name \""
       << display << "\"" << botLevelNote(id) << '\n';
   out << "info string applied: " << style->overrides.size() << " style weights, depth "
-      << level.maxDepth << ", nodes " << level.nodeLimit << ", eval noise "
+      << appliedDepthText() << ", nodes " << level.nodeLimit << ", eval noise "
       << level.moveError / 2 << " cp, move noise " << level.moveNoise << " cp, blunder "
       << level.blunderPct << "%\n";
 }

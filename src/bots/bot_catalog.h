@@ -25,12 +25,13 @@ const StyleProfile* styleOfBot(std::string_view id);
 // The Elo between "v" and the first "-" when it lies in 700..2800; otherwise the fallback.
 int eloOfBot(std::string_view id, int fallback);
 // The level of an id "i" + internal level + "-" + style word, which plays an internal level
-// directly, past any calibration map (for measurements); -1 for any other id.
-int directInternalElo(std::string_view id);
-// The Elo a bot shows: the level of an internal id, else the id's label (2800 without one).
+// directly, past any calibration map (for measurements); the level may carry two decimals
+// ("i727.4-normal", see snapInternalLevel). -1 for any other id.
+double directInternalElo(std::string_view id);
+// The Elo a bot shows: the whole level of an internal id, else the id's label (2800 without one).
 int shownEloOfBot(std::string_view id);
 // The internal level a bot plays at: its direct level, else the level its Elo label maps to.
-int internalEloOfBot(std::string_view id);
+double internalEloOfBot(std::string_view id);
 // " internal N" for a bot whose internal level is worth showing beside its Elo: one that names
 // its level directly, or any bot while a calibration map is in force; else empty.
 std::string botLevelNote(std::string_view id);

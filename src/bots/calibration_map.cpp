@@ -15,14 +15,14 @@ std::string rowProblem(const CalibrationPoint* previous, const CalibrationPoint&
     return "label " + std::to_string(point.label) + " outside " + std::to_string(LABEL_ELO_MIN) +
            ".." + std::to_string(LABEL_ELO_MAX);
   if (point.internal < INTERNAL_ELO_MIN || point.internal > ELO_MAX)
-    return "internal level " + std::to_string(point.internal) + " outside " +
+    return "internal level " + internalLevelText(point.internal) + " outside " +
            std::to_string(INTERNAL_ELO_MIN) + ".." + std::to_string(ELO_MAX);
   if (previous && point.label <= previous->label)
     return "label " + std::to_string(point.label) + " does not follow " +
            std::to_string(previous->label) + " in increasing order";
   if (previous && point.internal < previous->internal)
-    return "internal level " + std::to_string(point.internal) + " is below " +
-           std::to_string(previous->internal) + " of a weaker label";
+    return "internal level " + internalLevelText(point.internal) + " is below " +
+           internalLevelText(previous->internal) + " of a weaker label";
   return {};
 }
 
@@ -34,8 +34,9 @@ std::string parseRow(std::string_view line, CalibrationPoint& point) {
   if (internal.empty()) return "expected two numbers: label internal";
   if (!parseInteger(label, point.label))
     return "label '" + std::string(label) + "' is not an integer";
-  if (!parseInteger(internal, point.internal))
-    return "internal level '" + std::string(internal) + "' is not an integer";
+  if (!parseLevelNumber(internal, point.internal))
+    return "internal level '" + std::string(internal) +
+           "' is not a number of at most four digits and two decimals";
   if (const std::string_view extra = nextWord(line, pos); !extra.empty())
     return "unexpected '" + std::string(extra) + "' after the two numbers";
   return {};
@@ -90,7 +91,7 @@ std::string calibrationMapText(const CalibrationMap& map) {
   std::ostringstream text;
   for (const std::string& line : map.header) text << (line.empty() ? "#" : "# " + line) << '\n';
   for (const CalibrationPoint& point : map.points)
-    text << point.label << ' ' << point.internal << '\n';
+    text << point.label << ' ' << internalLevelText(point.internal) << '\n';
   return text.str();
 }
 
@@ -108,15 +109,15 @@ bool writeCalibrationMap(const std::string& path, const CalibrationMap& map, std
   return true;
 }
 
-int internalEloOf(const CalibrationMap& map, int label) {
+double internalEloOf(const CalibrationMap& map, int label) {
   const std::vector<CalibrationPoint>& points = map.points;
   if (points.empty()) return label;
-  if (label <= points.front().label) return points.front().internal;
-  if (label >= points.back().label) return points.back().internal;
+  if (label <= points.front().label) return snapInternalLevel(points.front().internal);
+  if (label >= points.back().label) return snapInternalLevel(points.back().internal);
   size_t upper = 1;
   while (points[upper].label < label) ++upper;
   const CalibrationPoint& low = points[upper - 1];
   const CalibrationPoint& high = points[upper];
   const double fraction = double(label - low.label) / (high.label - low.label);
-  return int(std::lround(low.internal + fraction * (high.internal - low.internal)));
+  return snapInternalLevel(low.internal + fraction * (high.internal - low.internal));
 }

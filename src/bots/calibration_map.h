@@ -7,7 +7,8 @@
 //   ...
 //
 // one row per line, labels strictly increasing, internal levels never decreasing (a stronger
-// label never plays weaker) and within INTERNAL_ELO_MIN..ELO_MAX (elo_profile.h).
+// label never plays weaker) and within INTERNAL_ELO_MIN..ELO_MAX (elo_profile.h). An internal
+// level may carry up to two decimals, which matter at a depth step (see snapInternalLevel).
 
 #include <istream>
 #include <string>
@@ -20,7 +21,7 @@ constexpr int LABEL_ELO_MAX = 4000;
 
 struct CalibrationPoint {
   int label = 0;
-  int internal = 0;
+  double internal = 0;
 };
 
 struct CalibrationMap {
@@ -37,6 +38,7 @@ std::string calibrationMapText(const CalibrationMap& map);
 // written or the map breaks the rules parseCalibrationMap enforces.
 bool writeCalibrationMap(const std::string& path, const CalibrationMap& map, std::string& error);
 
-// The internal level for a label: piecewise-linear between rows, rounded to the nearest
-// integer, clamped to the first and last rows; the label itself when the map has no rows.
-int internalEloOf(const CalibrationMap& map, int label);
+// The internal level for a label: piecewise-linear between rows, snapped by
+// snapInternalLevel, clamped to the first and last rows; the label itself when the map has no
+// rows.
+double internalEloOf(const CalibrationMap& map, int label);

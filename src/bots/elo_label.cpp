@@ -31,16 +31,16 @@ void setCalibration(CalibrationMap map) { calibration = std::move(map); }
 
 bool calibrationLoaded() { return !calibration.points.empty(); }
 
-int internalEloOfLabel(int label) {
-  return std::clamp(internalEloOf(calibration, label), INTERNAL_ELO_MIN, ELO_MAX);
+double internalEloOfLabel(int label) {
+  return std::clamp(internalEloOf(calibration, label), double(INTERNAL_ELO_MIN), double(ELO_MAX));
 }
 
-int applyEloLabel(int label) {
-  const int internal = internalEloOfLabel(label);
+double applyEloLabel(int label) {
+  const double internal = internalEloOfLabel(label);
   applyElo(internal);
   return internal;
 }
 
-std::string internalLevelNote(int internal) {
-  return calibrationLoaded() ? " internal " + std::to_string(internal) : std::string();
+std::string internalLevelNote(double internal) {
+  return calibrationLoaded() ? " internal " + internalLevelText(internal) : std::string();
 }

@@ -16,8 +16,8 @@ void setCalibration(CalibrationMap map);
 bool calibrationLoaded();
 
 // The internal level a label plays at, in INTERNAL_ELO_MIN..ELO_MAX.
-int internalEloOfLabel(int label);
+double internalEloOfLabel(int label);
 // Applies the strength of the internal level the label maps to and returns that level.
-int applyEloLabel(int label);
+double applyEloLabel(int label);
 // Text appended to lines that show a label: " internal N" while a map is in force, else empty.
-std::string internalLevelNote(int internal);
+std::string internalLevelNote(double internal);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "botdata/knowledge_table.h"
@@ -57,11 +58,28 @@ std::vector<int> eloLevels() {
   return levels;
 }
 
+double snapInternalLevel(double level) {
+  const int whole = int(std::floor(level));
+  if (whole >= ELO_MAX || eloLevel(whole).maxDepth == eloLevel(whole + 1).maxDepth)
+    return double(std::lround(level));
+  return std::round(level * 100) / 100;
+}
+
+std::string internalLevelText(double level) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", std::round(level * 100) / 100);
+  std::string shown = text;
+  while (shown.back() == '0') shown.pop_back();
+  if (shown.back() == '.') shown.pop_back();
+  return shown;
+}
+
 const StrengthLimits& strengthLimits() { return limits; }
 
 void setStrengthLimits(const StrengthLimits& newLimits) { limits = newLimits; }
 
-void applyElo(int elo) {
+void applyElo(double internal) {
+  const int elo = int(std::floor(internal));
   apply_weights();
   const int floor = std::clamp(weight_value("Elo.KnowledgeFloor"), 0, 100);
   int32_t* scale = evalParams().KnowledgeScale;
@@ -77,6 +95,18 @@ void applyElo(int elo) {
   limits.evalNoise = level.moveError / 2;
   limits.moveNoise = level.moveNoise;
   limits.blunder = int(std::round(level.blunderPct));
+  const int deeper = elo < ELO_MAX ? eloLevel(elo + 1).maxDepth : level.maxDepth;
+  const int permille = int(std::lround((internal - elo) * 1000));
+  limits.deeperDepth = deeper > level.maxDepth && permille > 0 ? deeper : 0;
+  limits.deeperPermille = limits.deeperDepth ? permille : 0;
+}
+
+std::string appliedDepthText() {
+  std::string text = std::to_string(limits.maxDepth);
+  if (limits.deeperPermille > 0)
+    text += " (" + std::to_string(limits.deeperDepth) + " on " +
+            internalLevelText(limits.deeperPermille / 10.0) + "% of positions)";
+  return text;
 }
 
 void fullStrength() {

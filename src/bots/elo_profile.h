@@ -3,6 +3,7 @@
 // blunders) and the fading-in of evaluation knowledge.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 constexpr int ELO_MIN = 700;
@@ -27,6 +28,10 @@ struct StrengthLimits {
   int evalNoise = 0;       // centipawns
   int moveNoise = 0;       // centipawns
   int blunder = 0;         // whole percent
+  // A level between two whole levels at a depth step searches to the deeper depth on this
+  // share of positions (per mille), chosen by the position's key; 0 = never.
+  int deeperDepth = 0;
+  int deeperPermille = 0;
 };
 
 // The handicap of an internal level in INTERNAL_ELO_MIN..ELO_MAX; below ELO_MIN it keeps
@@ -39,8 +44,19 @@ const StrengthLimits& strengthLimits();
 // Replaces the limits wholesale, for callers that save and restore them around their work.
 void setStrengthLimits(const StrengthLimits& limits);
 
+// Internal levels are whole numbers except at a depth step (a whole level and the next search
+// to different depths), where a level such as 727.4 mixes the two depths per position and so
+// fills the strength gap the step leaves. Rounds to a whole level where no step lies, else
+// to hundredths.
+double snapInternalLevel(double level);
+// "727.4" or "735": the shortest text that gives the level back.
+std::string internalLevelText(double level);
+
 // Sets the strength limits and the knowledge percentages for an internal level the caller has
-// already clamped to INTERNAL_ELO_MIN..ELO_MAX.
-void applyElo(int elo);
+// already clamped to INTERNAL_ELO_MIN..ELO_MAX. A fractional level plays as the whole level
+// below it, reaching the next level's depth on the fractional share of positions.
+void applyElo(double elo);
+// The depth limit in force: "2", or "2 (3 on 40% of positions)" for a level at a depth step.
+std::string appliedDepthText();
 // No handicaps, all knowledge.
 void fullStrength();

@@ -31,3 +31,24 @@ bool parseInteger(std::string_view word, int& value) {
   value = int(word[0] == '-' ? -number : number);
   return true;
 }
+
+bool parseLevelNumber(std::string_view word, double& value) {
+  const size_t point = word.find('.');
+  const std::string_view whole = word.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : word.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 4 || !digits(whole)) return false;
+  if (point != std::string_view::npos &&
+      (fraction.empty() || fraction.size() > 2 || !digits(fraction)))
+    return false;
+  int number = 0;
+  for (char c : whole) number = number * 10 + (c - '0');
+  int hundredths = 0;
+  for (size_t i = 0; i < 2; ++i)
+    hundredths = hundredths * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+  value = (number * 100 + hundredths) / 100.0;  // the double nearest the decimal text
+  return true;
+}

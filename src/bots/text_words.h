@@ -11,3 +11,5 @@ std::string_view trim(std::string_view text);
 std::string_view nextWord(std::string_view text, size_t& pos);
 // A whole word of decimal digits with an optional sign, within int range.
 bool parseInteger(std::string_view word, int& value);
+// An unsigned number of at most four digits with up to two decimals: "727", "727.4", "727.45".
+bool parseLevelNumber(std::string_view word, double& value);

@@ -12,7 +12,8 @@ namespace {
 
 struct Pool {
   double weight = 0, weightedRating = 0, weightedInternal = 0;
-  int levels = 1, strongestInternal = 0;
+  int levels = 1;
+  double strongestInternal = 0;
   double rating() const { return weightedRating / weight; }
 };
 
@@ -46,8 +47,9 @@ std::vector<CalibrationPoint> monotone_label_points(std::vector<MeasuredLevel> l
   std::vector<CalibrationPoint> points;
   for (const Pool& pool : pools) {
     const int label = std::clamp(int(std::lround(pool.rating())), LABEL_ELO_MIN, LABEL_ELO_MAX);
-    const int internal = std::clamp(int(std::lround(pool.weightedInternal / pool.weight)),
-                                    INTERNAL_ELO_MIN, ELO_MAX);
+    const double internal =
+        std::clamp(snapInternalLevel(pool.weightedInternal / pool.weight),
+                   double(INTERNAL_ELO_MIN), double(ELO_MAX));
     if (!points.empty() && label <= points.back().label)
       continue;
     points.push_back({label, internal});
@@ -70,7 +72,7 @@ std::vector<MeasuredLevel> measured_levels(const Campaign& list, const CampaignF
     // Only bots that name their internal level say which level played; a labelled bot's
     // level depends on the map in force when it played.
     const std::string bot = bot_option(*p);
-    const int internal = directInternalElo(bot);
+    const double internal = directInternalElo(bot);
     if (internal < 0 || bot.substr(bot.find('-') + 1) != style) continue;
     levels.push_back({internal, fit.ratings[i].rating, fit.ratings[i].margin});
   }

@@ -9,9 +9,9 @@
 #include "calibration/fit_report.h"
 
 struct MeasuredLevel {
-  int internal = 0;   // the internal Elo level played
-  double rating = 0;  // its measured rating
-  double margin = 0;  // half width of the 95 % interval
+  double internal = 0;  // the internal Elo level played
+  double rating = 0;    // its measured rating
+  double margin = 0;    // half width of the 95 % interval
 };
 
 // A monotone map: the ratings, weighted by their precision, are made non-decreasing in the

@@ -34,6 +34,9 @@ void run_search(SearchResult& result, const Position& pos, const SearchRequest& 
   control.hard_limit_ms = budget.hard;
 
   int maxDepth = strength.maxDepth <= 0 ? 64 : strength.maxDepth;
+  // The high half of the key spreads the deeper share evenly over positions.
+  if (strength.deeperPermille > 0 && int((pos.key >> 32) % 1000) < strength.deeperPermille)
+    maxDepth = strength.deeperDepth;
   maxDepth = std::min(maxDepth, request.limits.depth);
   if (control.infinite) maxDepth = 64;
   tt().new_search();

@@ -123,10 +123,10 @@ void setElo(const std::string& value) {
       uciOut() << "info string UCI_Elo stored; set UCI_LimitStrength true to apply it\n";
     return;
   }
-  const int internal = applyEloLabel(elo);
+  const double internal = applyEloLabel(elo);
   refreshWeightOptions();
-  const EloLevel level = eloLevel(internal);
-  uciOut() << "info string elo " << elo << " -> depth " << level.maxDepth << ", nodes "
+  const EloLevel level = eloLevel(int(internal));
+  uciOut() << "info string elo " << elo << " -> depth " << appliedDepthText() << ", nodes "
            << level.nodeLimit << ", eval noise " << level.moveError / 2 << ", move noise "
            << level.moveNoise << ", blunder " << level.blunderPct << "%"
            << internalLevelNote(internal) << '\n';
@@ -136,7 +136,7 @@ void setLimitStrength(const std::string& value) {
   if (value == "true") {
     const UciOption* eloOption = findOption("UCI_Elo");
     const int elo = clampedElo(eloOption ? eloOption->value : "");
-    const int internal = applyEloLabel(elo);
+    const double internal = applyEloLabel(elo);
     refreshWeightOptions();
     uciOut() << "info string strength limited to " << elo << " elo" << internalLevelNote(internal)
              << '\n';

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -125,7 +126,8 @@ TEST(EloLabels, BrokenMapIsReportedOnceAndLabelsStayInternalLevels) {
   } cases[] = {
       {"# header\n700 0\n600 100\n", "line 3: label 600 does not follow 700 in increasing order"},
       {"# header only\n", "line 2: no rows (expected lines: label internal)"},
-      {"700 zero\n", "line 1: internal level 'zero' is not an integer"},
+      {"700 zero\n",
+       "line 1: internal level 'zero' is not a number of at most four digits and two decimals"},
   };
   const std::string input = std::string(LIMIT_ON) + "setoption name UCI_Elo value 1400\n";
   const std::string plain = runEngine({}, input).output;
@@ -142,6 +144,43 @@ TEST(EloLabels, BrokenMapIsReportedOnceAndLabelsStayInternalLevels) {
     EXPECT_EQ(tool.exitStatus, 0);
     EXPECT_TRUE(startsWith(tool.output, report + "mode       : built-in self play")) << tool.output;
   }
+}
+
+// The deepest "info depth" of each search, for a bot asked to search the first plies of a
+// fixed game one position at a time.
+std::vector<int> deepestPerSearch(const std::string& bot) {
+  const std::vector<std::string> game = {"e2e4", "c7c5", "g1f3", "d7d6", "d2d4", "c5d4",
+                                         "f3d4", "g8f6", "b1c3", "a7a6", "c1e3", "e7e5",
+                                         "d4b3", "c8e6", "f2f3", "f8e7", "d1d2", "e8g8"};
+  EngineSession engine;
+  engine.send("setoption name Bot value " + bot);
+  std::string moves;
+  std::vector<int> deepest;
+  for (const std::string& move : game) {
+    moves += " " + move;
+    engine.send("position startpos moves" + moves);
+    engine.send("go nodes 1000000");  // a node budget that lets the depth limit end the search
+    int depth = 0;
+    for (const std::string& line : engine.readUntil("bestmove"))
+      if (startsWith(line, "info depth ")) depth = std::max(depth, std::stoi(line.substr(11)));
+    deepest.push_back(depth);
+  }
+  engine.finish();
+  return deepest;
+}
+
+TEST(EloLabels, ALevelInsideTheDepthStepSearchesBothDepths) {
+  // Depth 2 up to internal level 727, depth 3 from 728; 727.5 takes depth 3 on about half of
+  // the positions, chosen by the position, so the same position always gets the same depth.
+  const std::vector<int> below = deepestPerSearch("i727-normal");
+  const std::vector<int> mixed = deepestPerSearch("i727.5-normal");
+  ASSERT_EQ(below.size(), 18u);
+  ASSERT_EQ(mixed.size(), 18u);
+  EXPECT_EQ(std::count(below.begin(), below.end(), 3), 0);
+  const long deeper = std::count(mixed.begin(), mixed.end(), 3);
+  EXPECT_GE(deeper, 3) << "some positions are searched one ply deeper";
+  EXPECT_LE(deeper, 15) << "and some are not";
+  EXPECT_EQ(deepestPerSearch("i727.5-normal"), mixed);
 }
 
 TEST(EloLabels, InternalIdsReachBelowTheWeakestLabel) {

@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CalibrationMap map;
   std::string error;
   if (!parseCalibrationMap(in, map, error)) return 0;
-  int previous = INTERNAL_ELO_MIN;
+  double previous = INTERNAL_ELO_MIN;
   for (int label = LABEL_ELO_MIN; label <= LABEL_ELO_MAX; label += 7) {
-    const int internal = internalEloOf(map, label);
+    const double internal = internalEloOf(map, label);
     if (internal < previous || internal > ELO_MAX) std::abort();
     previous = internal;
   }

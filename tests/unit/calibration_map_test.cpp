@@ -18,7 +18,7 @@
 
 namespace {
 
-using Points = std::vector<std::pair<int, int>>;
+using Points = std::vector<std::pair<int, double>>;
 
 Points pointsOf(const CalibrationMap& map) {
   Points points;
@@ -44,7 +44,9 @@ TEST(CalibrationFile, ReadsHeaderAndRows) {
       // Blanks, tabs, CRLF, blank lines, later comments and a flat stretch are all accepted.
       {"\r\n  700\t0 \r\n\n# note\n 900 0\n2800   2800\r\n", {}, {{700, 0}, {900, 0}, {2800, 2800}}},
       {"1500 1500", {}, {{1500, 1500}}},
-      {"-0 +5\n", {}, {{0, 5}}},
+      {"-0 5\n", {}, {{0, 5}}},
+      // Levels at a depth step carry up to two decimals.
+      {"700 727.4\n1000 727.45\n1200 734.0\n", {}, {{700, 727.4}, {1000, 727.45}, {1200, 734}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -57,6 +59,8 @@ TEST(CalibrationFile, ReadsHeaderAndRows) {
   }
 }
 
+#define LEVEL_FORMAT "is not a number of at most four digits and two decimals"
+
 TEST(CalibrationFile, BrokenFilesNameTheLineAndTheReason) {
   const struct {
     const char* text;
@@ -65,13 +69,18 @@ TEST(CalibrationFile, BrokenFilesNameTheLineAndTheReason) {
       {"", "line 1: no rows (expected lines: label internal)"},
       {"# only a header\n\n", "line 3: no rows (expected lines: label internal)"},
       {"# h\n700\n", "line 2: expected two numbers: label internal"},
-      {"700 12x\n", "line 1: internal level '12x' is not an integer"},
+      {"700 12x\n", "line 1: internal level '12x' " LEVEL_FORMAT},
+      {"700 727.456\n", "line 1: internal level '727.456' " LEVEL_FORMAT},
+      {"700 727.\n", "line 1: internal level '727.' " LEVEL_FORMAT},
+      {"700 +5\n", "line 1: internal level '+5' " LEVEL_FORMAT},
       {"seven 100\n", "line 1: label 'seven' is not an integer"},
       {"700 100 # measured\n", "line 1: unexpected '#' after the two numbers"},
       {"700 100 5\n", "line 1: unexpected '5' after the two numbers"},
       {"99999999999 100\n", "line 1: label '99999999999' is not an integer"},
       {"700 100\n800 2801\n", "line 2: internal level 2801 outside 0..2800"},
-      {"700 -1\n", "line 1: internal level -1 outside 0..2800"},
+      {"700 -1\n", "line 1: internal level '-1' " LEVEL_FORMAT},
+      {"700 727.5\n800 727.45\n",
+       "line 2: internal level 727.45 is below 727.5 of a weaker label"},
       {"4001 100\n", "line 1: label 4001 outside 0..4000"},
       {"700 100\n\n700 200\n", "line 3: label 700 does not follow 700 in increasing order"},
       {"800 100\n700 200\n", "line 2: label 700 does not follow 800 in increasing order"},
@@ -89,11 +98,11 @@ TEST(CalibrationFile, BrokenFilesNameTheLineAndTheReason) {
 }
 
 TEST(CalibrationFile, WrittenFileReadsBackAndBadMapsAreRefused) {
-  CalibrationMap map = mapOf({{700, 0}, {1350, 820}, {2100, 2800}});
+  CalibrationMap map = mapOf({{700, 0}, {1000, 727.4}, {1350, 820}, {2100, 2800}});
   map.header = {"Talvek calibration: Elo label -> internal level", "", "ruler: stockfish"};
   EXPECT_EQ(calibrationMapText(map),
             "# Talvek calibration: Elo label -> internal level\n#\n# ruler: stockfish\n"
-            "700 0\n1350 820\n2100 2800\n");
+            "700 0\n1000 727.4\n1350 820\n2100 2800\n");
 
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("talvek_calibration_" + std::to_string(getpid()) + ".txt"))
@@ -140,23 +149,30 @@ TEST(CalibrationInterpolation, LinearBetweenRowsRoundedAndClampedAtTheEnds) {
     EXPECT_EQ(internalEloOf(map, c.label), c.internal);
   }
   EXPECT_EQ(internalEloOf(CalibrationMap{}, 1234), 1234) << "no rows: the label is the level";
+  // Between the two sides of the depth step at 728 a label keeps its fraction.
+  const CalibrationMap step = mapOf({{864, 727}, {1200, 728}, {1400, 900}});
+  EXPECT_EQ(internalEloOf(step, 1032), 727.5);
+  EXPECT_EQ(internalEloOf(step, 950), 727.26);
+  EXPECT_EQ(internalEloOf(step, 1300), 814) << "away from a step a level stays whole";
 }
 
 TEST(CalibrationInterpolation, StrongerLabelsNeverPlayWeaker) {
   const CalibrationMap maps[] = {
       mapOf({{1500, 900}}),
       mapOf({{650, 0}, {700, 13}, {1111, 14}, {1350, 777}, {2050, 2800}}),
+      mapOf({{800, 700}, {1000, 727.3}, {1100, 727.8}, {1200, 740}}),
+      mapOf({{0, 726.6}, {100, 726.6}, {200, 800.5}}),  // fractions away from a step snap
       mapOf({{0, 2800}, {4000, 2800}}),
   };
   for (const CalibrationMap& map : maps) {
-    int previous = internalEloOf(map, LABEL_ELO_MIN);
-    EXPECT_EQ(previous, map.points.front().internal);
+    double previous = internalEloOf(map, LABEL_ELO_MIN);
+    EXPECT_EQ(previous, snapInternalLevel(map.points.front().internal));
     for (int label = LABEL_ELO_MIN + 1; label <= LABEL_ELO_MAX; ++label) {
-      const int internal = internalEloOf(map, label);
+      const double internal = internalEloOf(map, label);
       ASSERT_GE(internal, previous) << label;
       previous = internal;
     }
-    EXPECT_EQ(previous, map.points.back().internal);
+    EXPECT_EQ(previous, snapInternalLevel(map.points.back().internal));
   }
 }
 
@@ -201,6 +217,43 @@ TEST_F(EloLabelTest, LabelsAndBotIdsReachTheirInternalLevel) {
     setCalibration(mapOf({{700, 200}, {1400, 1000}, {2000, 2800}}));
     EXPECT_EQ(internalEloOfBot(c.id), c.withMap);
     EXPECT_EQ(botLevelNote(c.id), " internal " + std::to_string(c.withMap));
+  }
+}
+
+TEST_F(EloLabelTest, LevelsAtADepthStepMixTheTwoDepths) {
+  // Depth 2 up to level 727, depth 3 from 728, depth 10 up to 1467, 11 from 1468.
+  ASSERT_EQ(eloLevel(727).maxDepth, 2);
+  ASSERT_EQ(eloLevel(728).maxDepth, 3);
+  const struct {
+    double level, snapped;
+    const char* text;
+  } cases[] = {
+      {727.4, 727.4, "727.4"},   {727.456, 727.46, "727.46"}, {727, 727, "727"},
+      {735.4, 735, "735"},       {735.5, 736, "736"},         {1467.25, 1467.25, "1467.25"},
+      {1150.3, 1150, "1150"},    {0.2, 0, "0"},               {2800, 2800, "2800"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    EXPECT_EQ(snapInternalLevel(c.level), c.snapped);
+    EXPECT_EQ(internalLevelText(snapInternalLevel(c.level)), c.text);
+  }
+  EXPECT_EQ(directInternalElo("i727.4-normal"), 727.4);
+  EXPECT_EQ(directInternalElo("i735.4-normal"), 735);
+  EXPECT_EQ(directInternalElo("i727.456-normal"), -1);
+  EXPECT_EQ(directInternalElo("i727.-normal"), -1);
+  EXPECT_EQ(botLevelNote("i727.4-normal"), " internal 727.4");
+  EXPECT_EQ(shownEloOfBot("i727.4-normal"), 727);
+
+  applyElo(727.4);
+  EXPECT_EQ(strengthLimits().maxDepth, 2);
+  EXPECT_EQ(strengthLimits().nodeLimit, uint64_t(eloLevel(727).nodeLimit));
+  EXPECT_EQ(strengthLimits().deeperDepth, 3);
+  EXPECT_EQ(strengthLimits().deeperPermille, 400);
+  EXPECT_EQ(appliedDepthText(), "2 (3 on 40% of positions)");
+  for (double whole : {727.0, 735.5}) {  // no step inside: nothing mixed
+    applyElo(whole);
+    EXPECT_EQ(strengthLimits().deeperPermille, 0) << whole;
+    EXPECT_EQ(appliedDepthText(), std::to_string(eloLevel(int(whole)).maxDepth)) << whole;
   }
 }
 

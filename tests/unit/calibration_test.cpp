@@ -268,7 +268,7 @@ TEST(CalibrationFit, PerfectScoresStayFiniteAndNeedARuler) {
 TEST(CalibrationLabelMap, MeasuredLevelsBecomeAMonotoneMap) {
   const struct {
     std::vector<MeasuredLevel> levels;
-    std::vector<std::pair<int, int>> rows;  // label, internal
+    std::vector<std::pair<int, double>> rows;  // label, internal
   } cases[] = {
       // Already in order (given out of order): one row per level.
       {{{1600, 1750, 40}, {1000, 1210, 40}, {1300, 1480.4, 40}}, {{1210, 1000}, {1480, 1300}, {1750, 1600}}},
@@ -282,10 +282,17 @@ TEST(CalibrationLabelMap, MeasuredLevelsBecomeAMonotoneMap) {
       // Equal after rounding: the later level adds no row.
       {{{1000, 1300.2, 40}, {1300, 1300.4, 40}}, {{1300, 1000}}},
       {{{1000, 1300, 40}}, {}},
+      // Levels inside the depth step at 728 keep their decimals; a pool's mean level is whole
+      // away from a step and keeps hundredths inside one.
+      {{{720, 830, 150}, {727, 790, 150}, {727.3, 900, 150}, {727.55, 1000, 150}, {734, 1200, 100}},
+       {{810, 724}, {900, 727.3}, {1000, 727.55}, {1200, 734}}},
+      {{{700, 700, 40}, {727, 800, 40}, {728, 790, 40}, {800, 1300, 40}},
+       {{700, 700}, {795, 727.5}, {1300, 800}}},
   };
   for (const auto& c : cases) {
-    std::vector<std::pair<int, int>> rows;
-    for (const CalibrationPoint& p : monotone_label_points(c.levels)) rows.push_back({p.label, p.internal});
+    std::vector<std::pair<int, double>> rows;
+    for (const CalibrationPoint& p : monotone_label_points(c.levels))
+      rows.push_back({p.label, p.internal});
     EXPECT_EQ(rows, c.rows) << c.levels.size() << " levels, first " << c.levels[0].internal;
   }
 }

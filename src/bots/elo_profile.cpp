@@ -35,6 +35,11 @@ int knowledgePercent(const KnowledgeTerm& term, int elo, int floor) {
   return floor + (100 - floor) * (elo - term.start) / (term.full - term.start);
 }
 
+// Whether the search depth rises between this whole level and the next.
+bool depthStepsAfter(int whole) {
+  return whole < ELO_MAX && eloLevel(whole + 1).maxDepth > eloLevel(whole).maxDepth;
+}
+
 }  // namespace
 
 EloLevel eloLevel(int elo) {
@@ -60,8 +65,7 @@ std::vector<int> eloLevels() {
 
 double snapInternalLevel(double level) {
   const int whole = int(std::floor(level));
-  if (whole >= ELO_MAX || eloLevel(whole).maxDepth == eloLevel(whole + 1).maxDepth)
-    return double(std::lround(level));
+  if (!depthStepsAfter(whole)) return double(std::lround(level));
   return std::round(level * 100) / 100;
 }
 
@@ -95,9 +99,8 @@ void applyElo(double internal) {
   limits.evalNoise = level.moveError / 2;
   limits.moveNoise = level.moveNoise;
   limits.blunder = int(std::round(level.blunderPct));
-  const int deeper = elo < ELO_MAX ? eloLevel(elo + 1).maxDepth : level.maxDepth;
   const int permille = int(std::lround((internal - elo) * 1000));
-  limits.deeperDepth = deeper > level.maxDepth && permille > 0 ? deeper : 0;
+  limits.deeperDepth = depthStepsAfter(elo) && permille > 0 ? eloLevel(elo + 1).maxDepth : 0;
   limits.deeperPermille = limits.deeperDepth ? permille : 0;
 }
 

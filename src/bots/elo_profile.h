@@ -55,7 +55,7 @@ std::string internalLevelText(double level);
 // Sets the strength limits and the knowledge percentages for an internal level the caller has
 // already clamped to INTERNAL_ELO_MIN..ELO_MAX. A fractional level plays as the whole level
 // below it, reaching the next level's depth on the fractional share of positions.
-void applyElo(double elo);
+void applyElo(double internal);
 // The depth limit in force: "2", or "2 (3 on 40% of positions)" for a level at a depth step.
 std::string appliedDepthText();
 // No handicaps, all knowledge.

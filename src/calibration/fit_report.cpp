@@ -20,6 +20,7 @@ bool fit_campaign(const Campaign& list, const LogContents& logs, CampaignFit& fi
                   std::string& error) {
   fit = CampaignFit{};
   fit.unreadableLines = logs.unreadableLines;
+  fit.conflictingGames = logs.conflictingGames;
   std::map<std::string, int> index;
   for (const Participant& p : list.participants) {
     index[p.id] = int(fit.players.size());
@@ -57,6 +58,10 @@ std::string fit_text_report(const CampaignFit& fit) {
       << " participants (logistic Elo, maximum likelihood, draws half a point; rulers fixed)\n";
   if (fit.ignoredGames) out << "ignored: " << fit.ignoredGames << " games of unknown participants\n";
   if (fit.unreadableLines) out << "ignored: " << fit.unreadableLines << " unreadable log lines\n";
+  if (fit.conflictingGames)
+    out << "ignored: " << fit.conflictingGames
+        << " games numbered like a different game of their pairing (a follow-up pairing must"
+           " start at the next game number)\n";
   out << "\nparticipant            nominal   games   score %   measured   95 % interval   measured-nominal\n";
   for (size_t i = 0; i < fit.players.size(); ++i) {
     const FitPlayer& p = fit.players[i];
@@ -88,7 +93,8 @@ std::string fit_text_report(const CampaignFit& fit) {
 std::string fit_json(const CampaignFit& fit) {
   std::ostringstream out;
   out << "{\n \"games\": " << fit.games << ",\n \"ignoredGames\": " << fit.ignoredGames
-      << ",\n \"unreadableLines\": " << fit.unreadableLines << ",\n \"participants\": [\n";
+      << ",\n \"unreadableLines\": " << fit.unreadableLines
+      << ",\n \"conflictingGames\": " << fit.conflictingGames << ",\n \"participants\": [\n";
   for (size_t i = 0; i < fit.players.size(); ++i) {
     const FitPlayer& p = fit.players[i];
     const FitRating& r = fit.ratings[i];

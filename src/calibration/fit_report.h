@@ -22,6 +22,7 @@ struct CampaignFit {
   int games = 0;
   int ignoredGames = 0;    // naming a participant the job list does not know
   int unreadableLines = 0;
+  int conflictingGames = 0;  // a different game under an already counted game's key
 };
 
 // False with `error` when nothing can be fitted (no games, or no ruler).

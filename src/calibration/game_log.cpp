@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 
 namespace {
@@ -138,7 +137,7 @@ bool parse_game_json_line(const std::string& line, LoggedGame& g) {
 
 LogContents read_game_logs(const std::vector<std::string>& paths, std::string& error) {
   LogContents contents;
-  std::set<std::string> seen;
+  std::map<std::string, std::string> seen;  // game key -> the game as first recorded
   for (const std::string& path : paths) {
     for (const std::string& file : log_files(path, error)) {
       std::ifstream in(file, std::ios::binary);
@@ -159,7 +158,10 @@ LogContents read_game_logs(const std::vector<std::string>& paths, std::string& e
           ++contents.unreadableLines;
           continue;
         }
-        if (seen.insert(game_key(game)).second) contents.games.push_back(game);
+        const std::string record = game_json_line(game);
+        const auto [first, isNew] = seen.emplace(game_key(game), record);
+        if (isNew) contents.games.push_back(game);
+        else if (first->second != record) ++contents.conflictingGames;
       }
     }
   }

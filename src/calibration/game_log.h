@@ -29,6 +29,9 @@ bool parse_game_json_line(const std::string& line, LoggedGame& game);
 struct LogContents {
   std::vector<LoggedGame> games;  // in file order, duplicates (same key) dropped
   int unreadableLines = 0;
+  // Games under the key of a different game already read (a follow-up pairing that did not
+  // start at the next game number); only the first is counted.
+  int conflictingGames = 0;
 };
 // Reads log files, or every *.jsonl file in a directory, in name order; a missing path leaves
 // a note in `error` and is otherwise skipped.

@@ -182,9 +182,15 @@ TEST(CalibrateCli, AnInterruptedRunResumesWithoutReplayingOrLosingGames) {
   EXPECT_EQ(after.keys, expectedKeys());
   EXPECT_EQ(after.otherLines, 1);  // the torn piece, on a line of its own and never counted
   EXPECT_TRUE(readAll(ws.dir / "logs" / "job-00000.jsonl").starts_with(firstLog));
+  // A different game logged under a recorded game's number, as a mis-planned follow-up writes.
+  std::string clash = firstLog.substr(0, firstLog.find('\n') + 1);
+  clash.replace(clash.find("\"reason\":\""), 10, "\"reason\":\"other ");
+  std::ofstream(ws.dir / "logs" / "job-99999.jsonl") << clash;
   const ProcessResult fit = ws.calibrate({"fit", "tiny.jobs", "logs"});
   EXPECT_NE(fit.output.find("Calibration fit: 12 games"), std::string::npos) << fit.output;
   EXPECT_NE(fit.output.find("ignored: 1 unreadable log lines"), std::string::npos) << fit.output;
+  EXPECT_NE(fit.output.find("ignored: 1 games numbered like a different game"), std::string::npos)
+      << fit.output;
 }
 
 TEST(CalibrateCli, AMissingOrDyingEngineFailsTheJobAndKeepsRecordedGames) {

@@ -189,7 +189,7 @@ TEST(CalibrationLog, LinesRoundTripAndBrokenOnesAreRejected) {
   }
 }
 
-TEST(CalibrationLog, ReadingSkipsTornAndDuplicateLinesAndAppendingKeepsThemApart) {
+TEST(CalibrationLog, ReadingSkipsTornAndDuplicateLinesCountsClashesAndAppendingKeepsThemApart) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "talvek-log-test";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -198,7 +198,8 @@ TEST(CalibrationLog, ReadingSkipsTornAndDuplicateLinesAndAppendingKeepsThemApart
   std::ofstream(first) << game_json_line(sampleGame(0, 1)) << "garbage\n"
                        << torn.substr(0, 40);  // a write cut short by a kill
   std::ofstream(dir / "job-2.jsonl") << game_json_line(sampleGame(0, 1))  // same game again
-                                     << game_json_line(sampleGame(1, 0.5));
+                                     << game_json_line(sampleGame(1, 0.5))
+                                     << game_json_line(sampleGame(0, 0));  // another game, same key
   std::ofstream(dir / "notes.txt") << game_json_line(sampleGame(5, 1));
   std::string error;
   LogContents logs = read_game_logs({dir.string()}, error);
@@ -206,6 +207,8 @@ TEST(CalibrationLog, ReadingSkipsTornAndDuplicateLinesAndAppendingKeepsThemApart
   ASSERT_EQ(logs.games.size(), 2u);
   EXPECT_EQ(logs.games[1].game, 1);
   EXPECT_EQ(logs.unreadableLines, 2);
+  EXPECT_EQ(logs.conflictingGames, 1);
+  EXPECT_EQ(logs.games[0].whiteScore, 1);  // the first recorded one counts
 
   ASSERT_TRUE(append_log_line(first, torn, error)) << error;
   logs = read_game_logs({first, (dir / "missing").string()}, error);

@@ -26,10 +26,10 @@ const char* CALIBRATE_USAGE =
     "         play every job with that many local workers (default 1); resumable\n"
     "       talvek --calibrate fit <jobList> <log file or dir>... [--out <prefix>]\n"
     "                              [--write-calibration <file>] [--style <style>]\n"
-    "         fit one rating per participant, rulers fixed; writes <prefix>.txt, .json and\n"
-    "         .svg (default prefix <jobList>.fit); with --write-calibration also the label\n"
-    "         map (e.g. data/calibration.txt) from the measured levels of one style\n"
-    "         (default normal)\n";
+    "         fit one rating per participant, anchors fixed (every ruler when the list\n"
+    "         names no anchor); writes <prefix>.txt, .json and .svg (default prefix\n"
+    "         <jobList>.fit); with --write-calibration also the label map (e.g.\n"
+    "         data/calibration.txt) from the measured levels of one style (default normal)\n";
 
 constexpr int USAGE_ERROR = 1;
 constexpr int INPUT_ERROR = 2;

@@ -54,6 +54,14 @@ class Reader {
       const std::vector<std::string> words = words_of(line);
       if (!words.empty() && !directive(words)) return false;
     }
+    std::set<std::string> anchored;
+    for (size_t i = 0; i < campaign_.anchors.size(); ++i) {
+      line_ = anchorLines_[i];
+      const Anchor& anchor = campaign_.anchors[i];
+      if (!find_participant(campaign_, anchor.id))
+        return fail("unknown participant '" + anchor.id + "'");
+      if (!anchored.insert(anchor.id).second) return fail("'" + anchor.id + "' anchored twice");
+    }
     for (size_t i = 0; i < campaign_.jobs.size(); ++i)
       if (!known(campaign_.jobs[i].pairing, jobLines_[i])) return false;
     std::set<std::string> seen;
@@ -76,6 +84,7 @@ class Reader {
   bool directive(const std::vector<std::string>& w) {
     const std::string& kind = w[0];
     if (kind == "participant" || kind == "ruler") return participant(w);
+    if (kind == "anchor") return anchor(w);
     if (kind == "opening") {
       if (w.size() < 2) return fail("opening line without moves");
       return opening({w.begin() + 1, w.end()});
@@ -135,6 +144,19 @@ class Reader {
     return true;
   }
 
+  // Checked after the whole file, like pairings.
+  bool anchor(const std::vector<std::string>& w) {
+    Anchor a;
+    int rating = 0;
+    if ((w.size() != 2 && w.size() != 3) || (w.size() == 3 && !read_int(w[2], rating, -5000)))
+      return fail("usage: anchor <id> [elo]");
+    a.id = w[1];
+    if (w.size() == 3) a.rating = rating;
+    anchorLines_.push_back(line_);
+    campaign_.anchors.push_back(a);
+    return true;
+  }
+
   bool book(const std::string& name) {
     const std::filesystem::path path = std::filesystem::path(file_).parent_path() / name;
     std::string text;
@@ -176,7 +198,7 @@ class Reader {
   Campaign& campaign_;
   std::string& error_;
   int line_ = 0;
-  std::vector<int> pairingLines_, jobLines_;
+  std::vector<int> pairingLines_, jobLines_, anchorLines_;
 };
 
 }  // namespace
@@ -218,6 +240,9 @@ std::string job_list_text(const Campaign& campaign, const std::vector<Job>& jobs
     for (const auto& [name, value] : p.options) out << ' ' << name << '=' << value;
     out << '\n';
   }
+  for (const Anchor& anchor : campaign.anchors)
+    out << "anchor " << anchor.id << (anchor.rating ? ' ' + std::to_string(*anchor.rating) : "")
+        << '\n';
   out << "max-plies " << campaign.maxPlies << '\n';
   for (const std::vector<std::string>& moves : campaign.openings) {
     out << "opening";
@@ -234,6 +259,13 @@ const Participant* find_participant(const Campaign& campaign, const std::string&
   for (const Participant& p : campaign.participants)
     if (p.id == id) return &p;
   return nullptr;
+}
+
+std::optional<int> anchor_rating(const Campaign& campaign, const Participant& participant) {
+  if (campaign.anchors.empty()) return participant.ruler ? std::optional(participant.label) : std::nullopt;
+  for (const Anchor& anchor : campaign.anchors)
+    if (anchor.id == participant.id) return anchor.rating.value_or(participant.label);
+  return std::nullopt;
 }
 
 int opening_of_game(const Campaign& campaign, int game) {

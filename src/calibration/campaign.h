@@ -1,8 +1,10 @@
 #pragma once
-// A calibration campaign: who plays (bots, rulers with a fixed rating), the opening book, and
-// the pairings; and its expansion into a list of small independent jobs. Campaign files and
-// job lists share one line format, so a job list carries everything a job needs.
+// A calibration campaign: who plays (bots and outside rulers), which of them anchor the scale,
+// the opening book, and the pairings; and its expansion into a list of small independent jobs.
+// Campaign files and job lists share one line format, so a job list carries everything a job
+// and the fit need.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +16,8 @@ inline constexpr const char* SELF_PROGRAM = "talvek";
 
 struct Participant {
   std::string id;     // the name in logs and the fit
-  int label = 0;      // its nominal Elo: the internal level, or a ruler's fixed rating
-  bool ruler = false;  // rated at its label, not fitted
+  int label = 0;      // its nominal Elo: the internal level, or a ruler's setting
+  bool ruler = false;  // an outside engine rather than one of our bots
   std::string program;  // SELF_PROGRAM or a path
   std::vector<std::pair<std::string, std::string>> options;  // sent as "setoption" lines
 };
@@ -34,8 +36,16 @@ struct Job {
   int games = 0;
 };
 
+// A participant whose rating the fit holds fixed instead of fitting it.
+struct Anchor {
+  std::string id;
+  std::optional<int> rating;  // its label when not given
+};
+
 struct Campaign {
   std::vector<Participant> participants;
+  // "anchor <id> [rating]" lines. Without any, every ruler is anchored at its label.
+  std::vector<Anchor> anchors;
   std::vector<std::vector<std::string>> openings;  // UCI moves from the start position
   std::vector<Pairing> pairings;
   std::vector<Job> jobs;
@@ -55,6 +65,8 @@ std::vector<Job> plan_jobs(const Campaign& campaign);
 std::string job_list_text(const Campaign& campaign, const std::vector<Job>& jobs);
 
 const Participant* find_participant(const Campaign& campaign, const std::string& id);
+// The fixed rating of a participant the fit does not fit, or nothing when it is fitted.
+std::optional<int> anchor_rating(const Campaign& campaign, const Participant& participant);
 // Game `game` of a pairing: the opening index, and whether the pairing's first side has White.
 int opening_of_game(const Campaign& campaign, int game);
 inline bool first_side_white(int game) { return game % 2 == 0; }

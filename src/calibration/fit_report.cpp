@@ -24,7 +24,9 @@ bool fit_campaign(const Campaign& list, const LogContents& logs, CampaignFit& fi
   std::map<std::string, int> index;
   for (const Participant& p : list.participants) {
     index[p.id] = int(fit.players.size());
-    fit.players.push_back({p.id, double(p.label), p.ruler});
+    const std::optional<int> anchor = anchor_rating(list, p);
+    fit.players.push_back({p.id, double(p.label),
+                           anchor ? std::optional<double>(*anchor) : std::nullopt, p.ruler});
   }
   std::vector<FitGame> games;
   std::map<std::string, size_t> pairingOf;
@@ -49,13 +51,16 @@ bool fit_campaign(const Campaign& list, const LogContents& logs, CampaignFit& fi
     return false;
   }
   fit.ratings = fit_ratings(fit.players, games, error);
-  return !fit.ratings.empty();
+  if (fit.ratings.empty()) return false;
+  fit.logLikelihood = log_likelihood(fit.ratings, games);
+  return true;
 }
 
 std::string fit_text_report(const CampaignFit& fit) {
   std::ostringstream out;
   out << "Calibration fit: " << fit.games << " games, " << fit.players.size()
-      << " participants (logistic Elo, maximum likelihood, draws half a point; rulers fixed)\n";
+      << " participants (logistic Elo, maximum likelihood, draws half a point; anchors fixed)\n"
+      << format("log-likelihood of all games: %.1f\n", fit.logLikelihood);
   if (fit.ignoredGames) out << "ignored: " << fit.ignoredGames << " games of unknown participants\n";
   if (fit.unreadableLines) out << "ignored: " << fit.unreadableLines << " unreadable log lines\n";
   if (fit.conflictingGames)
@@ -68,8 +73,8 @@ std::string fit_text_report(const CampaignFit& fit) {
     const FitRating& r = fit.ratings[i];
     char line[200];
     const double score = r.games ? 100 * r.points / r.games : 0;
-    if (p.fixed)
-      std::snprintf(line, sizeof line, "%-22s %7.0f %7d %9.1f %10.0f   ruler (fixed)\n",
+    if (p.anchor)
+      std::snprintf(line, sizeof line, "%-22s %7.0f %7d %9.1f %10.0f   anchor (fixed)\n",
                     p.id.c_str(), p.label, r.games, score, r.rating);
     else
       std::snprintf(line, sizeof line, "%-22s %7.0f %7d %9.1f %10.0f   %5.0f .. %-5.0f %+10.0f%s\n",
@@ -94,12 +99,14 @@ std::string fit_json(const CampaignFit& fit) {
   std::ostringstream out;
   out << "{\n \"games\": " << fit.games << ",\n \"ignoredGames\": " << fit.ignoredGames
       << ",\n \"unreadableLines\": " << fit.unreadableLines
-      << ",\n \"conflictingGames\": " << fit.conflictingGames << ",\n \"participants\": [\n";
+      << ",\n \"conflictingGames\": " << fit.conflictingGames
+      << format(",\n \"logLikelihood\": %.2f", fit.logLikelihood) << ",\n \"participants\": [\n";
   for (size_t i = 0; i < fit.players.size(); ++i) {
     const FitPlayer& p = fit.players[i];
     const FitRating& r = fit.ratings[i];
     out << "  {\"id\": \"" << p.id << "\", \"nominal\": " << p.label
-        << ", \"ruler\": " << (p.fixed ? "true" : "false") << ", \"games\": " << r.games
+        << ", \"ruler\": " << (p.ruler ? "true" : "false")
+        << ", \"anchor\": " << (p.anchor ? "true" : "false") << ", \"games\": " << r.games
         << ", \"points\": " << r.points << format(", \"rating\": %.1f, \"margin95\": %.1f}", r.rating, r.margin)
         << (i + 1 < fit.players.size() ? ",\n" : "\n");
   }
@@ -151,7 +158,7 @@ std::string fit_svg(const CampaignFit& fit) {
     const FitPlayer& p = fit.players[i];
     const FitRating& r = fit.ratings[i];
     if (r.games == 0) continue;
-    const char* colour = p.fixed ? "#c33" : "#236";
+    const char* colour = p.ruler ? "#c33" : "#236";
     const double margin = std::min(r.margin, 1000.0);
     svg << format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\"", x(p.label), y(r.rating - margin), x(p.label))
         << format(" y2=\"%.1f\" stroke=\"", y(r.rating + margin)) << colour << "\"/>"

@@ -23,9 +23,10 @@ struct CampaignFit {
   int ignoredGames = 0;    // naming a participant the job list does not know
   int unreadableLines = 0;
   int conflictingGames = 0;  // a different game under an already counted game's key
+  double logLikelihood = 0;  // of all fitted games under the fitted ratings
 };
 
-// False with `error` when nothing can be fitted (no games, or no ruler).
+// False with `error` when nothing can be fitted: no games, or a rating no anchor fixes.
 bool fit_campaign(const Campaign& list, const LogContents& logs, CampaignFit& fit,
                   std::string& error);
 

@@ -23,6 +23,8 @@ std::string bot_option(const Participant& p) {
   return "";
 }
 
+std::string elo_text(double elo) { return std::to_string(std::lround(elo)); }
+
 }  // namespace
 
 std::vector<CalibrationPoint> monotone_label_points(std::vector<MeasuredLevel> levels) {
@@ -87,9 +89,16 @@ bool calibration_from_fit(const Campaign& list, const std::string& listName,
     error = "fewer than two measured " + style + " levels: no calibration map";
     return false;
   }
-  std::string rulers;
-  for (const Participant& p : list.participants)
-    if (p.ruler) rulers += (rulers.empty() ? "" : ", ") + p.id + "=" + std::to_string(p.label);
+  // Every ruler with the rating the fit used: fixed for an anchor, measured for the others.
+  std::string rulers, anchors;
+  for (size_t i = 0; i < fit.players.size(); ++i) {
+    const FitPlayer& p = fit.players[i];
+    const FitRating& r = fit.ratings[i];
+    if (p.anchor) anchors += (anchors.empty() ? "" : ", ") + p.id + "=" + elo_text(*p.anchor);
+    if (!p.ruler || p.anchor) continue;
+    rulers += (rulers.empty() ? "" : ", ") + p.id + "=" +
+              (r.games ? elo_text(r.rating) + "±" + elo_text(r.margin) : "unplayed");
+  }
   std::set<std::string> clocks;
   for (const PairingScore& s : fit.pairings) clocks.insert(s.clock);
   std::string clockList;
@@ -98,10 +107,11 @@ bool calibration_from_fit(const Campaign& list, const std::string& listName,
       "Talvek Elo labels: label internal-level (the internal level that plays at the label)",
       "measured " + utcNow("%Y-%m-%d %H:%M UTC") + " by talvek --calibrate fit from " +
           std::to_string(fit.games) + " games of " + listName,
-      "method: maximum likelihood, logistic Elo, draws half a point, rulers fixed; " + style +
+      "method: maximum likelihood, logistic Elo, draws half a point, anchors fixed; " + style +
           " style levels, made monotone",
-      "rulers (fixed ratings): " + rulers,
+      "anchors (fixed ratings): " + anchors,
       "clocks: " + clockList,
   };
+  if (!rulers.empty()) map.header.push_back("rulers (measured ratings, 95 % intervals): " + rulers);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -42,6 +43,27 @@ struct PairTotal {
   double points = 0;
 };
 
+// Every player with games must be linked by games to an anchor; the first one that is not.
+std::optional<std::string> unanchored_player(const std::vector<FitPlayer>& players,
+                                             const std::vector<FitGame>& games) {
+  std::vector<int> group(players.size());
+  for (size_t i = 0; i < group.size(); ++i) group[i] = int(i);
+  auto root = [&](int i) {
+    while (group[i] != i) i = group[i] = group[group[i]];
+    return i;
+  };
+  std::vector<bool> played(players.size(), false), anchored(players.size(), false);
+  for (const FitGame& g : games) {
+    group[root(g.white)] = root(g.black);
+    played[g.white] = played[g.black] = true;
+  }
+  for (size_t i = 0; i < players.size(); ++i)
+    if (players[i].anchor) anchored[root(int(i))] = true;
+  for (size_t i = 0; i < players.size(); ++i)
+    if (played[i] && !anchored[root(int(i))]) return players[i].id;
+  return std::nullopt;
+}
+
 }  // namespace
 
 double expected_score(double diff) { return 1 / (1 + std::exp(-SCALE * diff)); }
@@ -49,8 +71,12 @@ double expected_score(double diff) { return 1 / (1 + std::exp(-SCALE * diff)); }
 std::vector<FitRating> fit_ratings(const std::vector<FitPlayer>& players,
                                    const std::vector<FitGame>& games, std::string& error) {
   const int n = int(players.size());
-  if (std::none_of(players.begin(), players.end(), [](const FitPlayer& p) { return p.fixed; })) {
-    error = "no ruler among the participants: nothing anchors the scale";
+  if (std::none_of(players.begin(), players.end(), [](const FitPlayer& p) { return bool(p.anchor); })) {
+    error = "no anchor among the participants: nothing fixes the scale";
+    return {};
+  }
+  if (const std::optional<std::string> loose = unanchored_player(players, games)) {
+    error = "'" + *loose + "' has no chain of games to an anchor: its rating is undetermined";
     return {};
   }
   std::vector<FitRating> result(n);
@@ -66,12 +92,12 @@ std::vector<FitRating> fit_ratings(const std::vector<FitPlayer>& players,
     result[g.white].points += g.whiteScore;
     result[g.black].points += 1 - g.whiteScore;
   }
-  // Free players get consecutive unknowns; fixed ones keep their label.
+  // Free players get consecutive unknowns and start at their label; anchors stay put.
   std::vector<int> unknown(n, -1);
   int free = 0;
   for (int i = 0; i < n; ++i) {
-    result[i].rating = players[i].label;
-    if (!players[i].fixed) unknown[i] = free++;
+    result[i].rating = players[i].anchor.value_or(players[i].label);
+    if (!players[i].anchor) unknown[i] = free++;
   }
   Matrix information(free, std::vector<double>(free, 0));
   for (int iteration = 0; iteration < MAX_ITERATIONS; ++iteration) {
@@ -109,4 +135,13 @@ std::vector<FitRating> fit_ratings(const std::vector<FitPlayer>& players,
   for (int i = 0; i < n; ++i)
     if (unknown[i] >= 0) result[i].margin = Z95 * std::sqrt(covariance[unknown[i]][unknown[i]]);
   return result;
+}
+
+double log_likelihood(const std::vector<FitRating>& ratings, const std::vector<FitGame>& games) {
+  double sum = 0;
+  for (const FitGame& g : games) {
+    const double p = expected_score(ratings[g.white].rating - ratings[g.black].rating);
+    sum += g.whiteScore * std::log(p) + (1 - g.whiteScore) * std::log(1 - p);
+  }
+  return sum;
 }

@@ -1,14 +1,16 @@
 #pragma once
 // One rating per participant from all games together: maximum likelihood under the logistic
-// Elo model (a draw is half a point), with the rulers fixed at their ratings.
+// Elo model (a draw is half a point), with the anchors held at their ratings.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 struct FitPlayer {
   std::string id;
-  double label = 0;     // nominal Elo; a ruler's fixed rating
-  bool fixed = false;   // a ruler
+  double label = 0;               // nominal Elo, the centre of the weak prior
+  std::optional<double> anchor;   // an anchor's fixed rating; the others are fitted
+  bool ruler = false;             // an outside engine, told apart in reports
 };
 
 struct FitGame {
@@ -27,9 +29,14 @@ struct FitRating {
 // dozen games its pull is a few Elo at most.
 inline constexpr double PRIOR_WIDTH = 1000;
 
-// Needs at least one fixed player; without one `error` says so and the result is empty.
+// Needs an anchor in every group of players linked by games; otherwise `error` names a player
+// whose rating nothing fixes and the result is empty.
 std::vector<FitRating> fit_ratings(const std::vector<FitPlayer>& players,
                                    const std::vector<FitGame>& games, std::string& error);
+
+// The natural log of the games' probability under these ratings, a draw counting as half a
+// win and half a loss: compares fits of the same games under different anchors.
+double log_likelihood(const std::vector<FitRating>& ratings, const std::vector<FitGame>& games);
 
 // Expected score of a player rated `diff` above its opponent.
 double expected_score(double diff);

@@ -128,7 +128,7 @@ TEST(CalibrateCli, LocalWorkersPlayEveryGameOnceAndTheFitMergesLogs) {
   EXPECT_TRUE(fromDir.output.starts_with("Calibration fit: 12 games, 3 participants")) << fromDir.output;
   EXPECT_EQ(readAll(ws.dir / "dir.txt"), readAll(ws.dir / "file.txt"));
   EXPECT_EQ(readAll(ws.dir / "dir.json"), readAll(ws.dir / "file.json"));
-  EXPECT_TRUE(std::regex_search(fromDir.output, std::regex(R"(\nanchor +1200 +8 .* ruler \(fixed\))")));
+  EXPECT_TRUE(std::regex_search(fromDir.output, std::regex(R"(\nanchor +1200 +8 .* anchor \(fixed\))")));
   // Each pairing's line shows its four games.
   const std::regex fourGames(R"( 2\+0\.02 +4   )");
   EXPECT_EQ(std::distance(std::sregex_iterator(fromDir.output.begin(), fromDir.output.end(), fourGames),
@@ -261,7 +261,7 @@ TEST(CalibrateCli, FitWritesTheLabelMapFromTheMeasuredLevels) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(# measured \d{4}-\d\d-\d\d \d\d:\d\d UTC by talvek --calibrate fit from 220 games of list)")))
       << lines[1];
-  EXPECT_NE(readAll(ws.dir / "calibration.txt").find("# rulers (fixed ratings): sf=1500\n"), std::string::npos);
+  EXPECT_NE(readAll(ws.dir / "calibration.txt").find("# anchors (fixed ratings): sf=1500\n"), std::string::npos);
   std::smatch low, high;
   const std::regex row(R"((\d+) (\d+))");
   ASSERT_TRUE(std::regex_match(lines[lines.size() - 2], low, row)) << lines[lines.size() - 2];
@@ -283,6 +283,9 @@ TEST(CalibrateCli, BadInputGetsOneLineWithFileAndLine) {
   ws.write("broken.campaign", "participant a 1000 talvek\n\npairing a b 4 60+0.6\n");
   ws.write("list", "participant a 1000 talvek\nruler b 1000 talvek\njob a b 1+0 0 2\n");
   ws.write("noruler", "participant a 1000 talvek\nparticipant b 1000 talvek\njob a b 1+0 0 2\n");
+  // The anchored ruler never met a or b: nothing fixes their ratings.
+  ws.write("island", "participant a 1000 talvek\nparticipant b 1000 talvek\n"
+                     "ruler c 1350 talvek\nanchor c\njob a b 1+0 0 2\n");
   ws.write("game.jsonl",
            "{\"white\":\"a\",\"black\":\"b\",\"a\":\"a\",\"b\":\"b\",\"clock\":\"1+0\",\"game\":0,"
            "\"opening\":-1,\"result\":\"1-0\",\"reason\":\"checkmate\",\"plies\":4,\"moves\":\"f2f3 "
@@ -300,7 +303,9 @@ TEST(CalibrateCli, BadInputGetsOneLineWithFileAndLine) {
       {{"fit", "list", "nothing"}, 3,
        "no such log file or directory: nothing\nno games in the logs: nothing to fit\n"},
       {{"fit", "noruler", "game.jsonl"}, 3,
-       "no ruler among the participants: nothing anchors the scale\n"},
+       "no anchor among the participants: nothing fixes the scale\n"},
+      {{"fit", "island", "game.jsonl"}, 3,
+       "'a' has no chain of games to an anchor: its rating is undetermined\n"},
   };
   for (const auto& c : cases) {
     const ProcessResult r = ws.calibrate(c.args);

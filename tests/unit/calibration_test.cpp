@@ -94,6 +94,38 @@ TEST(CalibrationCampaign, MalformedLinesNameFileLineAndProblem) {
   }
 }
 
+TEST(CalibrationCampaign, AnchorsFixTheNamedParticipantsOrElseEveryRuler) {
+  Campaign c;
+  std::string error;
+  ASSERT_TRUE(parse_campaign(BASE, "x", c, error)) << error;
+  EXPECT_EQ(anchor_rating(c, c.participants[0]), std::nullopt);
+  EXPECT_EQ(anchor_rating(c, c.participants[2]), 1350);
+  // Anchor lines may come before the participant; then only they are fixed.
+  ASSERT_TRUE(parse_campaign(std::string("anchor a 1010\n") + BASE + "anchor b\npairing a b 2 1+0\n",
+                             "x", c, error))
+      << error;
+  EXPECT_EQ(anchor_rating(c, c.participants[0]), 1010);
+  EXPECT_EQ(anchor_rating(c, c.participants[1]), 1400);
+  EXPECT_EQ(anchor_rating(c, c.participants[2]), std::nullopt);
+  Campaign list;
+  ASSERT_TRUE(parse_campaign(job_list_text(c, plan_jobs(c)), "list", list, error)) << error;
+  for (size_t i = 0; i < c.participants.size(); ++i)
+    EXPECT_EQ(anchor_rating(list, list.participants[i]), anchor_rating(c, c.participants[i])) << i;
+  const struct {
+    std::string text, error;
+  } bad[] = {
+      {"anchor\n", "x:5: usage: anchor <id> [elo]"},
+      {"anchor a 1x\n", "x:5: usage: anchor <id> [elo]"},
+      {"anchor a 1 2\n", "x:5: usage: anchor <id> [elo]"},
+      {"\nanchor zz\n", "x:6: unknown participant 'zz'"},
+      {"anchor sf\nanchor sf 1400\n", "x:6: 'sf' anchored twice"},
+  };
+  for (const auto& b : bad) {
+    EXPECT_FALSE(parse_campaign(BASE + b.text, "x", c, error)) << b.text;
+    EXPECT_EQ(error, b.error) << b.text;
+  }
+}
+
 TEST(CalibrationCampaign, BookFileLinesAreOpeningsAndItsErrorsNameTheBookLine) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "talvek-book-test";
   std::filesystem::create_directories(dir);
@@ -220,6 +252,9 @@ TEST(CalibrationLog, ReadingSkipsTornAndDuplicateLinesCountsClashesAndAppendingK
 }
 
 // n games between two players with the first scoring `points`, as wins, draws and losses.
+FitPlayer fitted(const char* id, double label) { return {id, label, std::nullopt, false}; }
+FitPlayer anchored(const char* id, double rating) { return {id, rating, rating, false}; }
+
 void addGames(std::vector<FitGame>& games, int first, int second, int n, double points) {
   const int wins = int(points), draws = int(std::lround(2 * (points - wins)));
   for (int i = 0; i < n; ++i) {
@@ -233,7 +268,7 @@ void addGames(std::vector<FitGame>& games, int first, int second, int n, double 
 TEST(CalibrationFit, RecoversRatingsAlongAChainAnchoredAtTheRuler) {
   // 64 % is +100 Elo; the ruler at 1500 fixes the scale for the whole chain.
   const std::vector<FitPlayer> players = {
-      {"ruler", 1500, true}, {"mid", 1200, false}, {"low", 1200, false}, {"top", 1800, false}};
+      anchored("ruler", 1500), fitted("mid", 1200), fitted("low", 1200), fitted("top", 1800)};
   std::vector<FitGame> games;
   addGames(games, 1, 0, 100, 64);  // mid 1600
   addGames(games, 2, 1, 100, 36);  // low 1500
@@ -254,18 +289,61 @@ TEST(CalibrationFit, RecoversRatingsAlongAChainAnchoredAtTheRuler) {
   EXPECT_GT(r[2].margin, r[1].margin * 1.3);
 }
 
-TEST(CalibrationFit, PerfectScoresStayFiniteAndNeedARuler) {
+TEST(CalibrationFit, PerfectScoresStayFiniteAndEveryGroupNeedsAnAnchor) {
   std::vector<FitGame> games;
   addGames(games, 1, 0, 10, 10);
   std::string error;
   const std::vector<FitRating> r =
-      fit_ratings({{"ruler", 1500, true}, {"bot", 1500, false}}, games, error);
+      fit_ratings({anchored("ruler", 1500), fitted("bot", 1500)}, games, error);
   ASSERT_EQ(r.size(), 2u);
   EXPECT_GT(r[1].rating, 1800);
   EXPECT_LT(r[1].rating, 4000);
   EXPECT_GT(r[1].margin, 300);
-  EXPECT_TRUE(fit_ratings({{"a", 1500, false}, {"b", 1500, false}}, games, error).empty());
-  EXPECT_EQ(error, "no ruler among the participants: nothing anchors the scale");
+  EXPECT_TRUE(fit_ratings({fitted("a", 1500), fitted("b", 1500)}, games, error).empty());
+  EXPECT_EQ(error, "no anchor among the participants: nothing fixes the scale");
+  // Two groups, only one of them anchored: the other's ratings float. A player without games
+  // just keeps its label.
+  addGames(games, 3, 2, 10, 5);
+  error.clear();
+  EXPECT_TRUE(fit_ratings({anchored("a", 1500), fitted("b", 1500), fitted("c", 1500),
+                           fitted("d", 1500), fitted("idle", 900)},
+                          games, error)
+                  .empty());
+  EXPECT_EQ(error, "'c' has no chain of games to an anchor: its rating is undetermined");
+  const std::vector<FitRating> linked =
+      fit_ratings({anchored("a", 1500), fitted("b", 1500), anchored("c", 1700), fitted("d", 1500),
+                   fitted("idle", 900)},
+                  games, error);
+  ASSERT_EQ(linked.size(), 5u) << error;
+  EXPECT_NEAR(linked[3].rating, 1700, 3);
+  EXPECT_EQ(linked[4].rating, 900);
+}
+
+TEST(CalibrationFit, AFreedRulerIsMeasuredAndTheLikelihoodPrefersTheFittedScale) {
+  // Two rulers nominally 200 apart score like 400 apart (91 %). Anchoring only the lower one
+  // measures the upper; anchoring both at their labels fits the games worse.
+  std::vector<FitGame> games;
+  addGames(games, 1, 0, 100, 91);
+  addGames(games, 2, 1, 100, 50);  // a bot level that met only the upper ruler
+  std::string error;
+  const std::vector<FitRating> measured =
+      fit_ratings({anchored("sf1350", 1350), fitted("sf1550", 1550), fitted("bot", 1400)}, games,
+                  error);
+  ASSERT_EQ(measured.size(), 3u) << error;
+  EXPECT_NEAR(measured[1].rating, 1350 + 400 * std::log10(91.0 / 9), 3);
+  EXPECT_NEAR(measured[2].rating, measured[1].rating, 3);
+  EXPECT_GT(measured[1].margin, 0);
+  const std::vector<FitRating> nominal =
+      fit_ratings({anchored("sf1350", 1350), anchored("sf1550", 1550), fitted("bot", 1400)}, games,
+                  error);
+  ASSERT_EQ(nominal.size(), 3u) << error;
+  EXPECT_NEAR(nominal[2].rating, 1550, 3);
+  // The bot scores 50 % against sf1550 in both fits, so only the rulers' games differ:
+  // 91 ln 0.91 + 9 ln 0.09 against 91 ln 0.76 + 9 ln 0.24 (+200 is 75.97 %).
+  EXPECT_NEAR(log_likelihood(measured, games) - log_likelihood(nominal, games), 7.585, 0.02);
+  // One draw between equals: ln 0.5; one win of a player 400 above: ln(10/11).
+  EXPECT_NEAR(log_likelihood({{1500}, {1500}}, {{0, 1, 0.5}}), std::log(0.5), 1e-12);
+  EXPECT_NEAR(log_likelihood({{1900}, {1500}}, {{0, 1, 1}}), std::log(10.0 / 11), 1e-12);
 }
 
 TEST(CalibrationLabelMap, MeasuredLevelsBecomeAMonotoneMap) {

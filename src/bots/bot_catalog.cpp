@@ -72,8 +72,8 @@ double internalEloOfBot(std::string_view id) {
 
 std::string botLevelNote(std::string_view id) {
   const double internal = internalEloOfBot(id);
-  return directInternalElo(id) >= 0 ? " internal " + internalLevelText(internal)
-                                    : internalLevelNote(internal);
+  if (directInternalElo(id) >= 0) return " internal " + internalLevelText(internal);
+  return internalLevelNote(internal) + labelReachNote(eloOfBot(id, ELO_MAX));
 }
 
 std::string displayName(int elo, const StyleProfile& style) {
@@ -165,6 +165,6 @@ void listBots() {
   }
   for (const BotProfile& bot : catalog)
     out << "info string bot " << bot.id << " " << bot.elo << " " << bot.style << " \""
-        << bot.displayName << "\" " << bot.tags << '\n';
+        << bot.displayName << "\" " << bot.tags << labelReachNote(bot.elo) << '\n';
   out << "info string bots " << catalog.size() << '\n';
 }

@@ -42,8 +42,34 @@ std::string parseRow(std::string_view line, CalibrationPoint& point) {
   return {};
 }
 
+// "1+0", "60+0.6": seconds and increment, each digits with at most one point.
+bool isClockText(std::string_view text) {
+  const size_t plus = text.find('+');
+  if (plus == std::string_view::npos) return false;
+  for (const std::string_view part : {text.substr(0, plus), text.substr(plus + 1)}) {
+    if (part.empty() || part.front() == '.' || part.back() == '.' ||
+        part.find_first_not_of("0123456789.") != std::string_view::npos ||
+        part.find('.') != part.rfind('.'))
+      return false;
+  }
+  return true;
+}
+
+// "clock <seconds+increment>", once; the reason when the line is not that.
+std::string parseClockLine(std::string_view line, CalibrationMap& map) {
+  size_t pos = 0;
+  nextWord(line, pos);
+  const std::string_view clock = nextWord(line, pos);
+  if (!nextWord(line, pos).empty() || !isClockText(clock))
+    return "expected 'clock <seconds+increment>', such as 'clock 60+0.6'";
+  if (!map.clock.empty()) return "a second clock line";
+  map.clock = std::string(clock);
+  return {};
+}
+
 std::string mapProblem(const CalibrationMap& map) {
   if (map.points.empty()) return "no rows (expected lines: label internal)";
+  if (!map.clock.empty() && !isClockText(map.clock)) return "clock '" + map.clock + "' is not seconds+increment";
   for (size_t i = 0; i < map.points.size(); ++i) {
     const std::string problem = rowProblem(i ? &map.points[i - 1] : nullptr, map.points[i]);
     if (!problem.empty()) return "row " + std::to_string(i + 1) + ": " + problem;
@@ -69,6 +95,14 @@ bool parseCalibrationMap(std::istream& in, CalibrationMap& map, std::string& err
       if (parsed.points.empty()) parsed.header.emplace_back(text);
       continue;
     }
+    if (std::string_view(line).substr(first).starts_with("clock")) {
+      const std::string problem = parseClockLine(line, parsed);
+      if (!problem.empty()) {
+        error = "line " + std::to_string(lineNumber) + ": " + problem;
+        return false;
+      }
+      continue;
+    }
     CalibrationPoint point;
     std::string problem = parseRow(line, point);
     if (problem.empty())
@@ -90,6 +124,7 @@ bool parseCalibrationMap(std::istream& in, CalibrationMap& map, std::string& err
 std::string calibrationMapText(const CalibrationMap& map) {
   std::ostringstream text;
   for (const std::string& line : map.header) text << (line.empty() ? "#" : "# " + line) << '\n';
+  if (!map.clock.empty()) text << "clock " << map.clock << '\n';
   for (const CalibrationPoint& point : map.points)
     text << point.label << ' ' << internalLevelText(point.internal) << '\n';
   return text.str();
@@ -120,4 +155,8 @@ double internalEloOf(const CalibrationMap& map, int label) {
   const CalibrationPoint& high = points[upper];
   const double fraction = double(label - low.label) / (high.label - low.label);
   return snapInternalLevel(low.internal + fraction * (high.internal - low.internal));
+}
+
+int labelReach(const CalibrationMap& map, int label) {
+  return !map.points.empty() && label > map.points.back().label ? map.points.back().label : 0;
 }

@@ -3,6 +3,7 @@
 // strength, as measured against an outside ruler. Stored as data/calibration.txt:
 //
 //   # <free header lines: when, how and against what the map was measured>
+//   clock <seconds+increment>      (optional: the clock the games were played at)
 //   <label> <internal>
 //   ...
 //
@@ -26,6 +27,7 @@ struct CalibrationPoint {
 
 struct CalibrationMap {
   std::vector<std::string> header;  // comment lines without their leading "#" and one blank
+  std::string clock;                // "60+0.6", or empty when the file names none
   std::vector<CalibrationPoint> points;
 };
 
@@ -42,3 +44,7 @@ bool writeCalibrationMap(const std::string& path, const CalibrationMap& map, std
 // snapInternalLevel, clamped to the first and last rows; the label itself when the map has no
 // rows.
 double internalEloOf(const CalibrationMap& map, int label);
+
+// Labels above the last row all play its level, which measured about the last row's label:
+// that label when `label` lies beyond it, else 0.
+int labelReach(const CalibrationMap& map, int label);

@@ -44,3 +44,10 @@ double applyEloLabel(int label) {
 std::string internalLevelNote(double internal) {
   return calibrationLoaded() ? " internal " + internalLevelText(internal) : std::string();
 }
+
+std::string labelReachNote(int label) {
+  const int reach = labelReach(calibration, label);
+  if (reach == 0) return {};
+  const std::string clock = calibration.clock.empty() ? "" : " at " + calibration.clock + " on one core";
+  return " plays about " + std::to_string(reach) + clock;
+}

@@ -21,3 +21,6 @@ double internalEloOfLabel(int label);
 double applyEloLabel(int label);
 // Text appended to lines that show a label: " internal N" while a map is in force, else empty.
 std::string internalLevelNote(double internal);
+// Text appended to lines that show a label beyond the strongest measured level:
+// " plays about N at 60+0.6 on one core" (the map's clock), else empty.
+std::string labelReachNote(int label);

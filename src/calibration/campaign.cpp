@@ -16,6 +16,18 @@ std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
+// Calls take(line number, words) for every line that holds words, until it returns false.
+template <class Take>
+bool each_line(const std::string& text, Take take) {
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    const std::vector<std::string> words = words_of(line);
+    if (!words.empty() && !take(number, words)) return false;
+  }
+  return true;
+}
+
 bool read_int(const std::string& text, int& value, int minimum) {
   const char* end = text.data() + text.size();
   const auto [rest, problem] = std::from_chars(text.data(), end, value);
@@ -46,14 +58,11 @@ class Reader {
       : file_(fileName), campaign_(campaign), error_(error) {}
 
   bool read(const std::string& text) {
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool read = each_line(text, [&](int number, const std::vector<std::string>& words) {
       line_ = number;
-      const std::vector<std::string> words = words_of(line);
-      if (!words.empty() && !directive(words)) return false;
-    }
+      return directive(words);
+    });
+    if (!read) return false;
     std::set<std::string> anchored;
     for (size_t i = 0; i < campaign_.anchors.size(); ++i) {
       line_ = anchorLines_[i];
@@ -90,6 +99,8 @@ class Reader {
       return opening({w.begin() + 1, w.end()});
     }
     if (kind == "book") return w.size() == 2 ? book(w[1]) : fail("usage: book <file>");
+    if (kind == "participants")
+      return w.size() == 2 ? participants(w[1]) : fail("usage: participants <file>");
     if (kind == "games-per-job") {
       return (w.size() == 2 && read_int(w[1], campaign_.gamesPerJob, 1)) ||
              fail("usage: games-per-job <count of at least 1>");
@@ -157,20 +168,39 @@ class Reader {
     return true;
   }
 
-  bool book(const std::string& name) {
-    const std::filesystem::path path = std::filesystem::path(file_).parent_path() / name;
+  // A file of participant and ruler lines shared by campaigns whose games are fitted together.
+  // Its problems name its own lines.
+  bool participants(const std::string& name) {
+    const std::string path = beside_campaign(name);
     std::string text;
-    if (!read_file(path.string(), text)) return fail("cannot read book " + path.string());
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-      const std::vector<std::string> moves = words_of(line);
-      if (!moves.empty() && !opening(moves)) {
-        error_ += " (" + path.string() + " line " + std::to_string(number) + ")";
-        return false;
-      }
-    }
-    return true;
+    if (!read_file(path, text)) return fail("cannot read participants " + path);
+    const std::string outerFile = file_;
+    const int outerLine = line_;
+    file_ = path;
+    const bool ok = each_line(text, [&](int number, const std::vector<std::string>& words) {
+      line_ = number;
+      return words[0] == "participant" || words[0] == "ruler"
+                 ? participant(words)
+                 : fail("only participant and ruler lines belong in a participants file");
+    });
+    file_ = outerFile;
+    line_ = outerLine;
+    return ok;
+  }
+
+  std::string beside_campaign(const std::string& name) const {
+    return (std::filesystem::path(file_).parent_path() / name).string();
+  }
+
+  bool book(const std::string& name) {
+    const std::string path = beside_campaign(name);
+    std::string text;
+    if (!read_file(path, text)) return fail("cannot read book " + path);
+    return each_line(text, [&](int number, const std::vector<std::string>& moves) {
+      if (opening(moves)) return true;
+      error_ += " (" + path + " line " + std::to_string(number) + ")";
+      return false;
+    });
   }
 
   // Checked after the whole file, so participants may follow the pairings that name them.

@@ -112,6 +112,8 @@ bool calibration_from_fit(const Campaign& list, const std::string& listName,
       "anchors (fixed ratings): " + anchors,
       "clocks: " + clockList,
   };
+  // One clock: the map says so, and the labels beyond its strongest level name it.
+  if (clocks.size() == 1) map.clock = *clocks.begin();
   if (!rulers.empty()) map.header.push_back("rulers (measured ratings, 95 % intervals): " + rulers);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "server/game_json.h"
 
 #include "bots/bot_catalog.h"
+#include "bots/elo_label.h"
 #include "bots/styles.h"
 
 using nlohmann::json;
@@ -72,11 +73,12 @@ json botListJson() {
   for (const StyleProfile& style : STYLE_PROFILES)
     styles.push_back({{"name", style.name}, {"description", style.desc}});
   json bots = json::array();
-  for (const BotProfile& bot : botCatalog())
-    bots.push_back({{"id", bot.id},
-                    {"elo", bot.elo},
-                    {"style", styleName(bot.style)},
-                    {"name", bot.displayName}});
+  for (const BotProfile& bot : botCatalog()) {
+    json entry = {{"id", bot.id}, {"elo", bot.elo}, {"style", styleName(bot.style)}, {"name", bot.displayName}};
+    // A label beyond the strongest measured level says what it really plays.
+    if (const std::string reach = labelReachNote(bot.elo); !reach.empty()) entry["reach"] = reach.substr(1);
+    bots.push_back(entry);
+  }
   json special = json::array();
   for (const SpecialOpponent& opponent : SPECIAL_OPPONENTS)
     special.push_back({{"id", opponent.id}, {"name", opponent.name}});

@@ -129,7 +129,7 @@ void setElo(const std::string& value) {
   uciOut() << "info string elo " << elo << " -> depth " << appliedDepthText() << ", nodes "
            << level.nodeLimit << ", eval noise " << level.moveError / 2 << ", move noise "
            << level.moveNoise << ", blunder " << level.blunderPct << "%"
-           << internalLevelNote(internal) << '\n';
+           << internalLevelNote(internal) << labelReachNote(elo) << '\n';
 }
 
 void setLimitStrength(const std::string& value) {
@@ -139,7 +139,7 @@ void setLimitStrength(const std::string& value) {
     const double internal = applyEloLabel(elo);
     refreshWeightOptions();
     uciOut() << "info string strength limited to " << elo << " elo" << internalLevelNote(internal)
-             << '\n';
+             << labelReachNote(elo) << '\n';
   } else {
     fullStrength();
     refreshWeightOptions();

@@ -70,7 +70,9 @@ TEST(EloLabels, CalibratedLabelsPlayTheInternalLevelTheMapGives) {
           .output);
   ASSERT_EQ(mapped.size(), 6u);
   ASSERT_EQ(direct.size(), 6u);
-  EXPECT_EQ(mapped[0], "info string strength limited to 2800 elo internal 2800");
+  // 2800 lies beyond the map's last label, 2000: it plays the strongest level, measured at 2000.
+  EXPECT_EQ(mapped[0], "info string strength limited to 2800 elo internal 2800 plays about 2000 "
+                       "at 60+0.6 on one core");
   EXPECT_EQ(direct[0], "info string strength limited to 2800 elo");
 
   EXPECT_TRUE(startsWith(mapped[1], "info string elo 1400 -> depth ")) << mapped[1];
@@ -87,6 +89,35 @@ TEST(EloLabels, CalibratedLabelsPlayTheInternalLevelTheMapGives) {
                        "internal 500");
   EXPECT_EQ(mapped[4], direct[4]);
   EXPECT_EQ(mapped[5], direct[5]);
+}
+
+TEST(EloLabels, LabelsBeyondTheStrongestMeasuredLevelSaySo) {
+  const Installation calibrated(fixtureText());
+  const std::string beyond = " plays about 2000 at 60+0.6 on one core";
+  const std::vector<std::string> lines = splitLines(
+      calibrated.run({}, std::string(LIMIT_ON) + "setoption name UCI_Elo value 2000\n"
+                                                 "setoption name UCI_Elo value 2001\n"
+                                                 "setoption name Bot value v2400-thunder\nlistbots\n")
+          .output);
+  ASSERT_GT(lines.size(), 5u);
+  EXPECT_FALSE(lines[1].ends_with(beyond)) << lines[1];
+  EXPECT_TRUE(lines[2].ends_with(" internal 2800" + beyond)) << lines[2];
+  EXPECT_TRUE(startsWith(lines[3], "info string bot v2400-thunder elo 2400 ")) << lines[3];
+  EXPECT_TRUE(lines[3].ends_with(" internal 2800" + beyond)) << lines[3];
+  // The listing after the applied line: "info string bot <id> <elo> <style> ...".
+  int listed = 0, listedBeyond = 0;
+  for (size_t i = 5; i < lines.size(); ++i) {
+    if (!startsWith(lines[i], "info string bot ")) continue;
+    ++listed;
+    const size_t idEnd = lines[i].find(' ', 16);
+    const int elo = std::stoi(lines[i].substr(idEnd + 1));
+    EXPECT_EQ(lines[i].ends_with(beyond), elo > 2000) << lines[i];
+    listedBeyond += lines[i].ends_with(beyond);
+  }
+  EXPECT_EQ(listed, 215);
+  EXPECT_EQ(listedBeyond, 5 * 16) << "2050 .. 2800 in each of the five styles";
+  // Without a map no line claims a measurement.
+  EXPECT_EQ(runEngine({"--list-bots"}, "").output.find(" plays about "), std::string::npos);
 }
 
 TEST(EloLabels, AMapIsReadOnlyFromTheDataDirectoryInForce) {

@@ -59,6 +59,29 @@ TEST(CalibrationFile, ReadsHeaderAndRows) {
   }
 }
 
+TEST(CalibrationFile, AClockLineNamesTheClockAndLabelsBeyondTheLastRowReachOnlyIt) {
+  std::istringstream in("# h\n clock 60+0.6 \n700 0\n2100 2800\n");
+  CalibrationMap map;
+  std::string error;
+  ASSERT_TRUE(parseCalibrationMap(in, map, error)) << error;
+  EXPECT_EQ(map.clock, "60+0.6");
+  EXPECT_EQ(calibrationMapText(map), "# h\nclock 60+0.6\n700 0\n2100 2800\n");
+  EXPECT_EQ(labelReach(map, 2100), 0);
+  EXPECT_EQ(labelReach(map, 2101), 2100);
+  EXPECT_EQ(labelReach(map, 0), 0);
+  EXPECT_EQ(labelReach(CalibrationMap{}, 3000), 0);
+  const char* const bad[] = {"clock\n", "clock 60\n", "clock 60+0.6 x\n", "clock +1\n",
+                             "clock 1+.5\n", "clock 1.2.3+1\n", "clock 1+0\nclock 2+0\n"};
+  for (const char* text : bad) {
+    std::istringstream broken(std::string(text) + "700 0\n");
+    EXPECT_FALSE(parseCalibrationMap(broken, map, error)) << text;
+    EXPECT_TRUE(error.starts_with("line ")) << error;
+  }
+  map.clock = "sixty";
+  EXPECT_FALSE(writeCalibrationMap("/dev/null", map, error));
+  EXPECT_EQ(error, "calibration map not written: clock 'sixty' is not seconds+increment");
+}
+
 #define LEVEL_FORMAT "is not a number of at most four digits and two decimals"
 
 TEST(CalibrationFile, BrokenFilesNameTheLineAndTheReason) {
@@ -216,7 +239,10 @@ TEST_F(EloLabelTest, LabelsAndBotIdsReachTheirInternalLevel) {
     EXPECT_EQ(botLevelNote(c.id), c.direct >= 0 ? " internal " + std::to_string(c.direct) : "");
     setCalibration(mapOf({{700, 200}, {1400, 1000}, {2000, 2800}}));
     EXPECT_EQ(internalEloOfBot(c.id), c.withMap);
-    EXPECT_EQ(botLevelNote(c.id), " internal " + std::to_string(c.withMap));
+    // Labels past the map's last row, 2000, play its level and say what it measured.
+    const bool beyond = c.direct < 0 && c.shown > 2000;
+    EXPECT_EQ(botLevelNote(c.id),
+              " internal " + std::to_string(c.withMap) + (beyond ? " plays about 2000" : ""));
   }
 }
 

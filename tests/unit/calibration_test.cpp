@@ -142,6 +142,37 @@ TEST(CalibrationCampaign, BookFileLinesAreOpeningsAndItsErrorsNameTheBookLine) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(CalibrationCampaign, AParticipantsFileIsSharedAndItsErrorsNameItsOwnLines) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "talvek-parts-test";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "all.txt") << "# shared\nparticipant p 900 talvek Bot=i900-normal\n\n"
+                                    "ruler sf 1350 /usr/games/stockfish\n";
+  std::ofstream(dir / "mixed.txt") << "participant q 900 talvek\npairing q p 2 1+0\n";
+  const std::string campaign = (dir / "x.campaign").string();
+  Campaign c;
+  std::string error;
+  ASSERT_TRUE(parse_campaign("participants all.txt\nanchor sf\npairing p sf 2 1+0\n", campaign, c,
+                             error))
+      << error;
+  ASSERT_EQ(c.participants.size(), 2u);
+  EXPECT_EQ(c.participants[0].options, (std::vector<std::pair<std::string, std::string>>{{"Bot", "i900-normal"}}));
+  EXPECT_TRUE(c.participants[1].ruler);
+  const struct {
+    std::string text, error;
+  } bad[] = {
+      {"participants mixed.txt\n", (dir / "mixed.txt").string() +
+                                       ":2: only participant and ruler lines belong in a participants file"},
+      {"participants all.txt\nparticipants all.txt\n", (dir / "all.txt").string() + ":2: participant 'p' defined twice"},
+      {"\nparticipants none.txt\n", campaign + ":2: cannot read participants " + (dir / "none.txt").string()},
+      {"participants\n", campaign + ":1: usage: participants <file>"},
+  };
+  for (const auto& b : bad) {
+    EXPECT_FALSE(parse_campaign(b.text, campaign, c, error)) << b.text;
+    EXPECT_EQ(error, b.error) << b.text;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(CalibrationPlan, JobsInterleavePairingsAndTheJobListReadsBackTheSame) {
   Campaign c;
   std::string error;

@@ -20,8 +20,10 @@ export function fillSetup(form, catalog) {
     group.label = style.name;
     const bots = catalog.bots.filter(bot => bot.style === style.name).sort((a, b) => a.elo - b.elo);
     for (const bot of bots) {
-      group.append(new Option(`${bot.name} · Elo ${bot.elo}`, bot.id));
-      descriptions.set(bot.id, `${style.name}, Elo ${bot.elo}: ${style.description}`);
+      // A label beyond the strongest measured level says what it really plays.
+      const reach = bot.reach ? ` (${bot.reach})` : '';
+      group.append(new Option(`${bot.name} · Elo ${bot.elo}${reach}`, bot.id));
+      descriptions.set(bot.id, `${style.name}, Elo ${bot.elo}${reach}: ${style.description}`);
     }
     select.append(group);
   }

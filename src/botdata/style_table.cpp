@@ -82,13 +82,15 @@ constexpr WeightOverride THUNDER[] = {
 
 const std::array<StyleProfile, STYLE_COUNT> STYLE_PROFILES = {{
     {"fortress", 1, "Fortress", "Sicherheit zuerst, meidet Schaerfe, nimmt Remis an",
-     "defensive,solid,drawish", FORTRESS},
-    {"stone", 2, "Stone", "Solide und positionell, geringes Risiko", "solid,positional", STONE},
-    {"normal", 3, "Normal", "Referenzstil, alle Gewichte auf Standard", "balanced", {}},
-    {"fire", 4, "Fire", "Sucht den Koenigsangriff, meidet Damentausch", "attacking,initiative",
-     FIRE},
+     "Safety first: avoids sharp play and accepts draws", "defensive,solid,drawish", FORTRESS},
+    {"stone", 2, "Stone", "Solide und positionell, geringes Risiko",
+     "Solid and positional, takes few risks", "solid,positional", STONE},
+    {"normal", 3, "Normal", "Referenzstil, alle Gewichte auf Standard",
+     "The reference style: every weight at its default", "balanced", {}},
+    {"fire", 4, "Fire", "Sucht den Koenigsangriff, meidet Damentausch",
+     "Goes for the king and avoids trading queens", "attacking,initiative", FIRE},
     {"thunder", 5, "Thunder", "Tollkuehn: Opfer, Bauernsturm, Koenig jagt Koenig",
-     "bold,sacrificial,gambit", THUNDER},
+     "Reckless: sacrifices, pawn storms, the king hunt", "bold,sacrificial,gambit", THUNDER},
 }};
 
 const std::array<std::string_view, STYLE_COUNT> BOT_STYLE_WORDS = {

@@ -16,7 +16,8 @@ struct StyleProfile {
   std::string_view id;    // lower case, used in bot ids and data files
   int level;              // boldness 1..5
   std::string_view name;  // display name, the "Style" option's choice
-  std::string_view desc;
+  std::string_view desc;     // as the data files have always carried it (German)
+  std::string_view summary;  // the same in English, for the play page
   std::string_view tags;  // comma-separated, no spaces
   std::span<const WeightOverride> overrides;
 };

@@ -118,10 +118,6 @@ void makeNullMove(Position& pos) {
   pos.sideToMove ^= 1;
 }
 
-bool isCapture(const Position& pos, Move m) {
-  return moveKind(m) == EN_PASSANT || pos.board[moveTo(m)] != NO_PIECE;
-}
-
 bool isAttacked(const Position& pos, Square s, int by) {
   const Bitboard them = pos.colors[by];
   if (pawnAttacks(by ^ 1, s) & pos.pieces[PAWN] & them) return true;
@@ -163,6 +159,34 @@ bool givesCheck(const Position& pos, Move m) {
   Position copy = pos;
   makeMove(copy, m);
   return inCheck(copy);
+}
+
+bool mayGiveCheck(const Position& pos, Move m) {
+  const Square theirKing = pos.kingSquare(pos.sideToMove ^ 1);
+  if (theirKing == SQ_NONE) return false;
+  if (moveKind(m) != NORMAL) return true;
+  // A direct check: the moved man attacks the king from its target square.
+  const int us = pos.sideToMove;
+  const Square from = moveFrom(m), to = moveTo(m);
+  const Bitboard occupied = pos.occupied ^ bit(from);
+  Bitboard attacks = 0;
+  switch (typeOf(pos.board[from])) {
+    case PAWN: attacks = pawnAttacks(us, to); break;
+    case KNIGHT: attacks = knightAttacks(to); break;
+    case BISHOP: attacks = bishopAttacks(to, occupied); break;
+    case ROOK: attacks = rookAttacks(to, occupied); break;
+    case QUEEN: attacks = queenAttacks(to, occupied); break;
+    default: attacks = kingAttacks(to); break;
+  }
+  if (attacks & bit(theirKing)) return true;
+  // A discovered check: the man was the only one between the king and one of our sliders.
+  const Bitboard queens = pos.pieces[QUEEN];
+  Bitboard snipers = ((bishopAttacks(theirKing, 0) & (pos.pieces[BISHOP] | queens)) |
+                      (rookAttacks(theirKing, 0) & (pos.pieces[ROOK] | queens))) &
+                     pos.colors[us];
+  while (snipers)
+    if ((between(popLsb(snipers), theirKing) & pos.occupied) == bit(from)) return true;
+  return false;
 }
 
 bool inCheck(const Position& pos) {

@@ -29,9 +29,14 @@ Move findLegalMove(const Position& pos, const std::string& text);
 void makeMove(Position& pos, Move m);
 void makeNullMove(Position& pos);
 
-bool isCapture(const Position& pos, Move m);
+inline bool isCapture(const Position& pos, Move m) {
+  return moveKind(m) == EN_PASSANT || pos.board[moveTo(m)] != NO_PIECE;
+}
 bool isAttacked(const Position& pos, Square s, int by);
 Bitboard attackersTo(const Position& pos, Square s, Bitboard occupied);
 bool isLegal(const Position& pos, Move m);
 bool givesCheck(const Position& pos, Move m);
+// A cheap pre-test for givesCheck that passes every checking move: false means the move
+// surely gives no check. Castling, en passant and promotions always pass.
+bool mayGiveCheck(const Position& pos, Move m);
 bool inCheck(const Position& pos);

@@ -79,6 +79,21 @@ void generateCastling(const Position& pos, MoveList& list) {
     list.add(makeMoveCode(base + 4, base + 2, CASTLING));
 }
 
+// Men of the side to move that are the only man between their king and an enemy slider.
+Bitboard pinnedMen(const Position& pos, Square king) {
+  const int us = pos.sideToMove;
+  const Bitboard queens = pos.pieces[QUEEN];
+  Bitboard snipers = ((rookAttacks(king, 0) & (pos.pieces[ROOK] | queens)) |
+                      (bishopAttacks(king, 0) & (pos.pieces[BISHOP] | queens))) &
+                     pos.colors[us ^ 1];
+  Bitboard pinned = 0;
+  while (snipers) {
+    const Bitboard blockers = between(popLsb(snipers), king) & pos.occupied;
+    if (blockers && !(blockers & (blockers - 1))) pinned |= blockers & pos.colors[us];
+  }
+  return pinned;
+}
+
 }  // namespace
 
 void generateMoves(const Position& pos, MoveList& list, bool tacticalOnly) {
@@ -124,14 +139,23 @@ bool hasLegalMove(const Position& pos) {
   return false;
 }
 
+LegalMoveFilter::LegalMoveFilter(const Position& pos, bool inCheck) : pos_(pos) {
+  const Square king = pos.kingSquare(pos.sideToMove);
+  if (king != SQ_NONE && !inCheck) {
+    quick_ = true;
+    fullTest_ = pinnedMen(pos, king) | bit(king);
+  }
+}
+
 uint64_t perft(const Position& pos, int depth) {
   if (depth <= 0) return 1;
   MoveList list;
   generateMoves(pos, list, false);
+  const LegalMoveFilter filter(pos, inCheck(pos));
   uint64_t nodes = 0;
   for (int i = 0; i < list.count; ++i) {
     const Move m = list.moves[i];
-    if (!isLegal(pos, m)) continue;
+    if (!filter.legal(m)) continue;
     if (depth == 1) {
       ++nodes;
     } else {

@@ -18,6 +18,27 @@ struct MoveList {
 };
 
 void generateMoves(const Position& pos, MoveList& list, bool tacticalOnly);
+
+// isLegal for the moves of one position, made cheap: out of check, a plain move or promotion
+// of a man that is neither the king nor pinned keeps the king safe; only the other moves take
+// the full test.
+class LegalMoveFilter {
+ public:
+  // `inCheck` says whether the side to move is in check, as the caller knows already.
+  LegalMoveFilter(const Position& pos, bool inCheck);
+  bool legal(Move m) const {
+    const int kind = moveKind(m);
+    if (quick_ && (kind == NORMAL || kind == PROMOTION) && !(fullTest_ & bit(moveFrom(m))))
+      return true;
+    return isLegal(pos_, m);
+  }
+
+ private:
+  const Position& pos_;
+  bool quick_ = false;
+  Bitboard fullTest_ = 0;  // the king and the pinned men
+};
+
 int legalMoves(const Position& pos, MoveList& list);
 bool hasLegalMove(const Position& pos);
 uint64_t perft(const Position& pos, int depth);

@@ -12,7 +12,7 @@ struct Position {
   Bitboard pieces[6];
   Bitboard colors[2];
   Bitboard occupied;
-  int32_t board[64];
+  int8_t board[64];  // piece codes, NO_PIECE on empty squares
   int32_t sideToMove;
   int32_t castling;
   int32_t epSquare;

@@ -30,9 +30,36 @@ constexpr Bitboard RANK_1 = 0xFFULL;
 constexpr Bitboard RANK_2 = RANK_1 << 8;
 constexpr Bitboard RANK_7 = RANK_1 << 48;
 constexpr Bitboard RANK_8 = RANK_1 << 56;
+constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;  // a1, c1, ... h8
 
 constexpr Bitboard bit(Square s) { return 1ULL << s; }
+
+// Shifts and masks: the count for processors without a population-count instruction.
+constexpr int popCountPortable(Bitboard b) {
+  b -= (b >> 1) & 0x5555555555555555ULL;
+  b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+  b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return int((b * 0x0101010101010101ULL) >> 56);
+}
+
+#if defined(__x86_64__) && !defined(__POPCNT__)
+// The portable build may not assume the POPCNT instruction, and without it a population count
+// becomes a call into the compiler's library. So the processor is asked once, at start-up, and
+// each count takes the instruction when it is there (a branch that always goes the same way)
+// or else counts in place.
+inline const bool CPU_HAS_POPCNT = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt") != 0;
+}();
+inline int popCount(Bitboard b) {
+  if (!CPU_HAS_POPCNT) return popCountPortable(b);
+  uint64_t count;
+  asm("popcntq %1, %0" : "=r"(count) : "r"(b));
+  return int(count);
+}
+#else
 inline int popCount(Bitboard b) { return std::popcount(b); }
+#endif
 // Index of the lowest set bit, 64 for an empty set.
 inline Square lsb(Bitboard b) { return std::countr_zero(b); }
 inline Square popLsb(Bitboard& b) {

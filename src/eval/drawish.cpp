@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
 
 bool sameSquareColour(Bitboard squares) {
   return !(squares & DARK_SQUARES) || !(squares & ~DARK_SQUARES);

@@ -87,6 +87,31 @@ constexpr int EVAL_LIMIT = 29999;
 
 int taper(int mg, int eg, int phase) { return (mg * phase + eg * (24 - phase)) / 24; }
 
+// The groups weighted and summed for the side to move, the tempo added and the drawish
+// balances scaled down: the score. Each group's weighted share goes to `groups` when asked.
+int finalScore(const Position& pos, const TermVector terms[2], int phase, int32_t* groups) {
+  const EvalParams& p = evalParams();
+  const int sign = pos.sideToMove == WHITE ? 1 : -1;
+  int sum = 0;
+  for (int g = 0; g < EVAL_GROUP_COUNT; ++g) {
+    const int mg = terms[WHITE].mg[g] - terms[BLACK].mg[g];
+    const int eg = terms[WHITE].eg[g] - terms[BLACK].eg[g];
+    const int blended = mg * phase + eg * (24 - phase);
+    int score = 0;
+    if (blended >= 24 || blended <= -24) {
+      const int w = GROUP_WEIGHT_OF[g];
+      // 64-bit product: no overflow even for absurd material on a FEN-built board.
+      score = int(int64_t(p.groupWeight[w]) * (blended / 24) * p.KnowledgeScale[w] / 10000);
+    }
+    if (groups) groups[g] = sign * score;
+    sum += score;
+  }
+  int total = sign * sum + p.tempo;
+  const int factor = drawishFactor(pos, total);
+  if (factor != 100) total = std::max(factor, 0) * total / 100;
+  return std::clamp(total, -EVAL_LIMIT, EVAL_LIMIT);
+}
+
 }  // namespace
 
 const char* evalGroupName(int group) { return GROUP_NAMES[group]; }
@@ -108,35 +133,18 @@ int computeTerms(const Position& pos, TermVector terms[2]) {
 }
 
 EvalBreakdown evaluate(const Position& pos) {
-  const EvalParams& p = evalParams();
   TermVector terms[2];
   const int phase = computeTerms(pos, terms);
 
   EvalBreakdown result;
+  result.total = finalScore(pos, terms, phase, result.groups);
   const int sign = pos.sideToMove == WHITE ? 1 : -1;
-  int sum = 0, mgSum = 0, egSum = 0;
+  int mgSum = 0, egSum = 0;
   for (int g = 0; g < EVAL_GROUP_COUNT; ++g) {
-    const int mg = terms[WHITE].mg[g] - terms[BLACK].mg[g];
-    const int eg = terms[WHITE].eg[g] - terms[BLACK].eg[g];
-    mgSum += mg;
-    egSum += eg;
-    const int blended = mg * phase + eg * (24 - phase);
-    int score = 0;
-    if (blended >= 24 || blended <= -24) {
-      const int w = GROUP_WEIGHT_OF[g];
-      // 64-bit product: no overflow even for absurd material on a FEN-built board.
-      score = int(int64_t(p.groupWeight[w]) * (blended / 24) * p.KnowledgeScale[w] / 10000);
-    }
-    result.groups[g] = sign * score;
-    sum += score;
+    mgSum += terms[WHITE].mg[g] - terms[BLACK].mg[g];
+    egSum += terms[WHITE].eg[g] - terms[BLACK].eg[g];
   }
-
-  int total = sign * sum + p.tempo;
-  const int factor = drawishFactor(pos, total);
-  if (factor != 100) total = std::max(factor, 0) * total / 100;
-
-  result.total = std::clamp(total, -EVAL_LIMIT, EVAL_LIMIT);
-  result.tempo = p.tempo;
+  result.tempo = evalParams().tempo;
   result.phase = phase;
   result.mgSum = sign * mgSum;
   result.egSum = sign * egSum;
@@ -148,4 +156,9 @@ EvalBreakdown evaluate(const Position& pos) {
   return result;
 }
 
-int evaluateScore(const Position& pos) { return evaluate(pos).total; }
+// The search needs the score alone: no breakdown.
+int evaluateScore(const Position& pos) {
+  TermVector terms[2];
+  const int phase = computeTerms(pos, terms);
+  return finalScore(pos, terms, phase, nullptr);
+}

@@ -10,7 +10,6 @@ namespace {
 constexpr int PASSED_MG[8] = {0, 0, 0, 0, 0, 33, 100, 174};
 constexpr int PASSED_EG[8] = {0, 0, 7, 6, 23, 55, 100, 172};
 
-constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
 // Files c to f on ranks 2-5 (White) and 4-7 (Black).
 constexpr Bitboard SPACE_ZONE[2] = {0x000000003C3C3C3C00ULL, 0x003C3C3C3C000000ULL};
 
@@ -32,14 +31,21 @@ void addPawnStructure(const Position& pos, const EvalInfo& info, int c, TermVect
   const PawnMasks& masks = pawnMasks();
   const int kingFile = info.king[c] == SQ_NONE ? -9 : fileOf(info.king[c]);
 
-  int structure = 0;  // doubled, isolated and backward: halved in the endgame
-  for (int file = 0; file < 8; ++file) {
-    const int n = popCount(own & fileMask(file));
-    if (n > 1) {
-      structure += p.pawnDoubled * (n - 1);
-      if (std::abs(file - kingFile) <= 1) structure += p.pawnDoubledVsKing * (n - 1);
-    }
-    if (n > 0 && !(own & adjacentFiles(file))) structure += p.pawnIsolated * n;
+  // Doubled, isolated and backward pawns: halved in the endgame. Doubled and isolated are
+  // counted by whole files at once: a set of files is a byte, bit f for file f, and times
+  // FILE_A it becomes the squares of those files. A file's extra pawns are its pawns less
+  // one, so all extra pawns are the pawns less the files that hold any.
+  Bitboard fold = own | own >> 32;
+  fold |= fold >> 16;
+  fold |= fold >> 8;
+  const Bitboard files = fold & 0xFF;
+  const Bitboard isolatedFiles = files & ~((files << 1) | (files >> 1));
+  int structure = p.pawnDoubled * (popCount(own) - popCount(files)) +
+                  p.pawnIsolated * popCount(own & isolatedFiles * FILE_A);
+  if (kingFile >= 0) {
+    const Bitboard nearKing = (Bitboard(7) << kingFile >> 1) & 0xFF;
+    structure += p.pawnDoubledVsKing *
+                 (popCount(own & nearKing * FILE_A) - popCount(files & nearKing));
   }
 
   // Supported pawns stand on squares an own pawn attacks; a phalanx pawn has a neighbour

@@ -54,7 +54,6 @@ bool insufficient_material(const Position& pos) {
   if (pos.pieces[PAWN] | pos.pieces[ROOK] | pos.pieces[QUEEN]) return false;
   const Bitboard minors = pos.pieces[KNIGHT] | pos.pieces[BISHOP];
   if (popCount(minors) <= 1) return true;
-  constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
   const Bitboard bishops = pos.pieces[BISHOP];
   return pos.pieces[KNIGHT] == 0 &&
          ((bishops & DARK_SQUARES) == 0 || (bishops & ~DARK_SQUARES) == 0);

@@ -11,6 +11,7 @@
 #include "search/ordering.h"
 #include "search/repetition.h"
 #include "search/search.h"
+#include "search/search_params.h"
 #include "search/strength.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
@@ -27,8 +28,8 @@ namespace {
 struct StabilityRecord {
   Move move = NULL_MOVE;
   int count = 0;
-  int scores[4] = {};
-  int margins[4] = {};
+  int scores[EARLY_MOVE_ITERATIONS] = {};
+  int margins[EARLY_MOVE_ITERATIONS] = {};
 };
 
 struct RootContext {
@@ -71,7 +72,7 @@ bool aspirationIteration(RootContext& root, int depth, bool fullWindow, int prev
   RootThreadState& state = rootState();
   int delta = state.aspiration_delta;
   int alpha = SCORE_NONE, beta = -SCORE_NONE;
-  if (depth >= 4 && !fullWindow) {
+  if (depth >= ASPIRATION_MIN_DEPTH && !fullWindow) {
     alpha = std::max(previousScore - delta, SCORE_NONE);
     beta = std::min(previousScore + delta, -SCORE_NONE);
   }
@@ -105,13 +106,13 @@ bool aspirationIteration(RootContext& root, int depth, bool fullWindow, int prev
     }
     if (alpha > SCORE_NONE && best <= alpha) {
       alpha = std::max(best - delta, SCORE_NONE);
-      delta = std::min(2 * delta, 16000);
+      delta = std::min(2 * delta, ASPIRATION_MAX_DELTA);
       ++state.aspiration_researches;
       continue;
     }
     if (beta < -SCORE_NONE && best >= beta) {
       beta = std::min(best + delta, -SCORE_NONE);
-      delta = std::min(2 * delta, 16000);
+      delta = std::min(2 * delta, ASPIRATION_MAX_DELTA);
       ++state.aspiration_researches;
       const auto at = std::find(root.moves.begin(), root.moves.end(), bestMove);
       std::rotate(root.moves.begin(), at, at + 1);
@@ -230,17 +231,18 @@ bool early_move_check(RootContext& root, Move bestMove, int score, int margin, i
     record.move = bestMove;
     record.count = 0;
   }
-  record.scores[record.count % 4] = score;
-  record.margins[record.count % 4] = margin;
+  record.scores[record.count % EARLY_MOVE_ITERATIONS] = score;
+  record.margins[record.count % EARLY_MOVE_ITERATIONS] = margin;
   ++record.count;
 
   const bool timeLimited = control.soft_limit_ms >= 1 || control.hard_limit_ms >= 1;
-  if (!timeLimited || !noHandicaps() || depth < 8 || elapsed_ms() < 250 || record.count < 4)
+  if (!timeLimited || !noHandicaps() || depth < EARLY_MOVE_MIN_DEPTH ||
+      elapsed_ms() < EARLY_MOVE_MIN_MS || record.count < EARLY_MOVE_ITERATIONS)
     return false;
   const auto [low, high] = std::minmax_element(std::begin(record.scores), std::end(record.scores));
-  if (*high - *low > 20) return false;
+  if (*high - *low > EARLY_MOVE_SCORE_SPREAD) return false;
   for (int m : record.margins)
-    if (m < 150) return false;
+    if (m < EARLY_MOVE_MIN_MARGIN) return false;
   std::lock_guard lock(outputMutex());
   root.out << "info string early move: stable clear candidate" << std::endl;
   return true;
@@ -264,7 +266,8 @@ bool keepIterating(RootContext& root, const SearchResult& result, int multiPv, i
   const int64_t elapsed = elapsed_ms();
   if (isMainThread() &&
       should_stop_iterating(root.timer, control.soft_limit_ms, control.hard_limit_ms,
-                            result.best_move, result.score, depth, elapsed, margin > 99))
+                            result.best_move, result.score, depth, elapsed,
+                            margin >= CLEAR_MARGIN))
     return false;
   return !(control.hard_limit_ms >= 1 && elapsed >= control.hard_limit_ms);
 }

@@ -29,6 +29,15 @@ SearchTables& searchTables() {
   return tables;
 }
 
+void copy_pv(SearchStackEntry* stack, int ply, Move move) {
+  SearchStackEntry& entry = stack[ply];
+  const SearchStackEntry& child = stack[ply + 1];
+  entry.pv[0] = move;
+  const int childLength = std::min(child.pv_length, MAX_PV - 1);
+  for (int i = 0; i < childLength; ++i) entry.pv[i + 1] = child.pv[i];
+  entry.pv_length = childLength + 1;
+}
+
 Move previous_move(int ply) {
   return ply >= 1 ? searchTables().search_stack[ply - 1].current_move : NULL_MOVE;
 }
@@ -72,9 +81,12 @@ void score_moves(const Position& pos, const MoveList& list, Move tt_move, int pl
 }
 
 Move pick_move(MoveList& list, int* scores, int k) {
+  // The highest score, then the first move that has it: two plain passes the compiler can
+  // turn into vector code, where one pass would branch on every move.
+  int top = scores[k];
+  for (int i = k + 1; i < list.count; ++i) top = std::max(top, scores[i]);
   int best = k;
-  for (int i = k + 1; i < list.count; ++i)
-    if (scores[i] > scores[best]) best = i;
+  while (scores[best] != top) ++best;
   std::swap(list.moves[k], list.moves[best]);
   std::swap(scores[k], scores[best]);
   return list.moves[k];

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/attacks.h"
 #include "core/movegen.h"
 #include "core/see.h"
 #include "eval/evaluate.h"
@@ -13,47 +12,17 @@
 
 namespace {
 
-// Cheap pre-test for checks: the moved piece would attack the king from its target, the move
-// is castling, or the piece is the only one between the king and one of our sliders.
-// Every move that gives check passes it.
-bool mayGiveCheck(const Position& pos, Move move, Square theirKing) {
-  if (moveKind(move) == CASTLING) return true;
-  const int us = pos.sideToMove;
-  const Square from = moveFrom(move), to = moveTo(move);
-  const Bitboard occupied = pos.occupied ^ bit(from);
-  Bitboard attacks = 0;
-  switch (typeOf(pos.board[from])) {
-    case PAWN: attacks = pawnAttacks(us, to); break;
-    case KNIGHT: attacks = knightAttacks(to); break;
-    case BISHOP: attacks = bishopAttacks(to, occupied); break;
-    case ROOK: attacks = rookAttacks(to, occupied); break;
-    case QUEEN: attacks = queenAttacks(to, occupied); break;
-    default: attacks = kingAttacks(to); break;
-  }
-  if (attacks & bit(theirKing)) return true;
-  const Bitboard queens = pos.pieces[QUEEN];
-  Bitboard snipers = ((bishopAttacks(theirKing, 0) & (pos.pieces[BISHOP] | queens)) |
-                      (rookAttacks(theirKing, 0) & (pos.pieces[ROOK] | queens))) &
-                     pos.colors[us];
-  while (snipers) {
-    if ((between(popLsb(snipers), theirKing) & pos.occupied) == bit(from)) return true;
-  }
-  return false;
-}
-
 // Captures and promotions, plus the quiet moves that give check without losing material.
 void generateTacticsAndChecks(const Position& pos, MoveList& list) {
   MoveList all;
   generateMoves(pos, all, false);
-  const Square theirKing = pos.kingSquare(pos.sideToMove ^ 1);
   for (int i = 0; i < all.count; ++i) {
     const Move move = all.moves[i];
     if (moveKind(move) == PROMOTION || isCapture(pos, move)) {
       list.add(move);
       continue;
     }
-    if (theirKing != SQ_NONE && mayGiveCheck(pos, move, theirKing) && givesCheck(pos, move) &&
-        seeAtLeast(pos, move, 0))
+    if (mayGiveCheck(pos, move) && givesCheck(pos, move) && seeAtLeast(pos, move, 0))
       list.add(move);
   }
 }
@@ -75,13 +44,9 @@ int quiescence(const Position& pos, int alpha, int beta, int ply, int qply) {
   TTEntry hit;
   const bool found = tt().probe(pos.key, hit);
   const Move tt_move = found ? Move(hit.move) : NULL_MOVE;
-  if (found && beta - alpha <= 1 && !exhaustive) {
-    const int s = score_from_tt(hit.score, ply);
-    const Bound bound = hit.bound();
-    if (bound == BOUND_EXACT || (bound == BOUND_UPPER && s <= alpha) ||
-        (bound == BOUND_LOWER && s >= beta))
-      return s;
-  }
+  int stored;
+  if (found && beta - alpha <= 1 && !exhaustive && tt_cutoff(hit, ply, alpha, beta, stored))
+    return stored;
 
   const int alphaOnEntry = alpha;
   int best, raw_eval;
@@ -110,16 +75,19 @@ int quiescence(const Position& pos, int alpha, int beta, int ply, int qply) {
   score_moves(pos, list, tt_move, ply, scores);
   Move best_move = NULL_MOVE;
   int searched = 0;
+  const LegalMoveFilter legality(pos, in_check);
   for (int k = 0; k < list.count; ++k) {
     const Move move = pick_move(list, scores, k);
-    if (!isLegal(pos, move)) continue;
+    if (!legality.legal(move)) continue;
+    // Checks are always tried; the table move only when it does not lose material; any
+    // other losing capture is left out, before it is made.
+    if (!in_check && moveKind(move) != PROMOTION &&
+        (move == tt_move ? !seeAtLeast(pos, move, 0) : scores[k] < 0) &&
+        !(mayGiveCheck(pos, move) && givesCheck(pos, move)))
+      continue;
     Position child = pos;
     makeMove(child, move);
-    if (!in_check && moveKind(move) != PROMOTION && !inCheck(child)) {
-      // Checks are always tried; the table move only when it does not lose material; any
-      // other losing capture is left out.
-      if (move == tt_move ? !seeAtLeast(pos, move, 0) : scores[k] < 0) continue;
-    }
+    tt().prefetch(child.key);
 
     push_key(child.key);
     const int v = -quiescence(child, -beta, -alpha, ply + 1, qply + 1);
@@ -131,11 +99,7 @@ int quiescence(const Position& pos, int alpha, int beta, int ply, int qply) {
       best = v;
       best_move = move;
       if (v > alpha) {
-        const SearchStackEntry& childNode = tables.search_stack[ply + 1];
-        const int copied = std::min<int>(childNode.pv_length, MAX_PV - 1);
-        node.pv[0] = move;
-        std::copy(childNode.pv, childNode.pv + copied, node.pv + 1);
-        node.pv_length = copied + 1;
+        copy_pv(tables.search_stack, ply, move);
         if (v >= beta) break;
         alpha = v;
       }

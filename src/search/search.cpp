@@ -10,13 +10,14 @@
 #include "search/ordering.h"
 #include "search/quiescence.h"
 #include "search/repetition.h"
+#include "search/search_params.h"
 #include "search/search_types.h"
 #include "search/strength.h"
 #include "search/tt.h"
 
 namespace {
 
-int reductionTable[128][64];
+int reductionTable[REDUCTION_TABLE_DEPTHS][REDUCTION_TABLE_MOVES];
 
 constexpr int MAX_REMEMBERED_CAPTURES = 64;
 
@@ -35,22 +36,6 @@ int drawOrMate(const Position& pos, int ply) {
   return inCheck(pos) && !hasLegalMove(pos) ? matedAt(ply) : SCORE_DRAW;
 }
 
-bool ttCutoff(const TTEntry& entry, int ply, int alpha, int beta, int& score) {
-  score = score_from_tt(entry.score, ply);
-  const Bound bound = entry.bound();
-  return bound == BOUND_EXACT || (bound == BOUND_UPPER && score <= alpha) ||
-         (bound == BOUND_LOWER && score >= beta);
-}
-
-void copyPv(SearchStackEntry* stack, int ply, Move move) {
-  SearchStackEntry& entry = stack[ply];
-  const SearchStackEntry& child = stack[ply + 1];
-  entry.pv[0] = move;
-  const int childLength = std::min(child.pv_length, MAX_PV - 1);
-  for (int i = 0; i < childLength; ++i) entry.pv[i + 1] = child.pv[i];
-  entry.pv_length = childLength + 1;
-}
-
 // The quiet histories of a move, as the late-move reduction weighs them.
 int historyForReduction(int side, Move move, Move previous) {
   const SearchTables& tables = searchTables();
@@ -59,12 +44,22 @@ int historyForReduction(int side, Move move, Move previous) {
   return history;
 }
 
+// What the pruning rules read about the node being searched.
+struct NodeFacts {
+  bool pvNode, cutNode, inCheck, exhaustive;
+  bool prone;       // zugzwang-prone material
+  bool pawnEnding;  // no pieces but kings and pawns
+  Bitboard threatened;  // own pieces attacked by an enemy pawn
+  int eval;         // static evaluation with its noise; SCORE_NONE in check
+};
+
 // Null move: if passing still fails high, the position is good enough to cut.
 bool nullMoveCuts(const Position& pos, int depth, int beta, int ply, bool cutNode, int& score) {
   Position child = pos;
   makeNullMove(child);
   const int previousBoundary = push_null_move_key(child.key);
-  const int v = -search(child, depth - depth / 4 - 4, -beta, -beta + 1, ply + 1, !cutNode, false);
+  const int nullDepth = depth - depth / NULL_MOVE_DEPTH_DIVISOR - NULL_MOVE_REDUCTION;
+  const int v = -search(child, nullDepth, -beta, -beta + 1, ply + 1, !cutNode, false);
   pop_null_move_key(previousBoundary);
   if (stopRequested()) {
     score = 0;
@@ -75,13 +70,66 @@ bool nullMoveCuts(const Position& pos, int depth, int beta, int ply, bool cutNod
   return true;
 }
 
+// Before any move: reverse futility, razoring and the null move. True with the node's score
+// when one of them settles it.
+bool settledBeforeMoves(const Position& pos, const NodeFacts& node, int depth, int alpha,
+                        int beta, int ply, bool allowNull, int& score) {
+  if (node.exhaustive || node.prone || node.pvNode || node.inCheck || beta < -MATE_BOUND ||
+      beta > MATE_BOUND)
+    return false;
+  if (!node.threatened && depth <= REVERSE_FUTILITY_MAX_DEPTH &&
+      node.eval - REVERSE_FUTILITY_MARGIN * depth >= beta) {
+    score = node.eval;
+    return true;
+  }
+  if (depth <= RAZORING_MAX_DEPTH && node.eval + RAZORING_MARGIN * depth <= alpha) {
+    score = quiescence(pos, alpha, beta, ply, 0);
+    if (score <= alpha) return true;
+  }
+  return depth >= NULL_MOVE_MIN_DEPTH && allowNull && node.eval >= beta &&
+         minorsAndMajors(pos, pos.sideToMove) &&
+         nullMoveCuts(pos, depth, beta, ply, node.cutNode, score);
+}
+
+// What the move loop's rules read about one move.
+struct MoveFacts {
+  bool capture, promotion, quiet, purposeful, givesCheck;
+};
+
+// Skipped without being searched: a quiet move whose evaluation cannot reach alpha or that
+// comes after the late-move limit, or a move that loses too much in the exchange.
+bool prunedInLoop(const Position& pos, Move move, const NodeFacts& node, const MoveFacts& m,
+                  int d, int alpha, int best, int considered, bool cutNode) {
+  if (node.pvNode || node.inCheck || node.exhaustive || node.pawnEnding || m.givesCheck ||
+      d > MOVE_PRUNING_MAX_DEPTH)
+    return false;
+  const int futilityMargin = FUTILITY_MARGIN_BASE + FUTILITY_MARGIN_PER_PLY * d;
+  const int lateMoveLimit = cutNode ? d * d + LATE_MOVE_LIMIT_BASE : (d * d + LATE_MOVE_LIMIT_BASE) / 2;
+  if (m.quiet && !m.purposeful && best >= -MATE_BOUND + 1 && node.eval != SCORE_NONE &&
+      (node.eval + futilityMargin <= alpha || considered >= lateMoveLimit))
+    return true;
+  return !node.prone && !m.promotion && best > -MATE_BOUND && considered >= 1 &&
+         !seeAtLeast(pos, move, m.capture ? -SEE_CAPTURE_MARGIN * d : -SEE_QUIET_MARGIN * d * d);
+}
+
+// Plies taken off a late quiet move's first, zero-window search.
+int lateMoveReduction(const NodeFacts& node, const MoveFacts& m, int d, int considered,
+                      int newDepth, int history) {
+  int r = reduction(std::min(d, REDUCTION_TABLE_DEPTHS - 1),
+                    std::min(considered + 1, REDUCTION_TABLE_MOVES - 1)) +
+          (node.pvNode ? 0 : 1) + (node.cutNode ? 1 : 0) - 1 - (m.purposeful ? 1 : 0) +
+          (history < -LMR_HISTORY_BOUND ? 1 : history > LMR_HISTORY_BOUND ? -1 : 0);
+  return std::max(std::min(r, newDepth - 1), 0);
+}
+
 }  // namespace
 
 void init_reduction_table() {
-  for (int d = 0; d < 128; ++d)
-    for (int m = 0; m < 64; ++m)
+  for (int d = 0; d < REDUCTION_TABLE_DEPTHS; ++d)
+    for (int m = 0; m < REDUCTION_TABLE_MOVES; ++m)
       reductionTable[d][m] =
-          d < 2 || m < 2 ? 0 : int(0.77 + std::log(double(d)) * std::log(double(m)) / 1.75);
+          d < 2 || m < 2 ? 0
+                         : int(LMR_BASE + std::log(double(d)) * std::log(double(m)) / LMR_DIVISOR);
 }
 
 int reduction(int depth, int moveNumber) { return reductionTable[depth][moveNumber]; }
@@ -113,44 +161,29 @@ int search(const Position& pos, int depth, int alpha, int beta, int ply, bool cu
   TTEntry entry;
   const bool hit = tt().probe(pos.key, entry);
   const Move ttMove = hit ? entry.move : NULL_MOVE;
-  int ttScore;
+  int score;
   if (hit && !exhaustive && !pvNode && entry.depth() >= depth &&
-      ttCutoff(entry, ply, alpha, beta, ttScore))
-    return ttScore;
+      tt_cutoff(entry, ply, alpha, beta, score))
+    return score;
 
   const int us = pos.sideToMove;
-  const bool inCheckNow = inCheck(pos);
-  int eval = hit && entry.eval != SCORE_NONE ? entry.eval : evaluateScore(pos);
-  if (inCheckNow) {
-    ss.static_eval = SCORE_NONE;
-  } else {
-    eval += eval_noise();
-    ss.static_eval = eval;
+  NodeFacts node{pvNode, cutNode, inCheck(pos), exhaustive, zugzwang_prone(pos),
+                 !minorsAndMajors(pos, WHITE) && !minorsAndMajors(pos, BLACK),
+                 minorsAndMajors(pos, us) & pawnAttackSet(us ^ 1, pos.piecesOf(us ^ 1, PAWN)),
+                 SCORE_NONE};
+  // In check nothing reads the static evaluation, so it is not computed.
+  if (!node.inCheck) {
+    node.eval = (hit && entry.eval != SCORE_NONE ? entry.eval : evaluateScore(pos)) + eval_noise();
   }
-
-  const Bitboard threatened =
-      minorsAndMajors(pos, us) & pawnAttackSet(us ^ 1, pos.piecesOf(us ^ 1, PAWN));
-  const bool prone = zugzwang_prone(pos);
-  const bool pawnEnding = !minorsAndMajors(pos, WHITE) && !minorsAndMajors(pos, BLACK);
-
-  if (!exhaustive && !prone && !pvNode && !inCheckNow && beta >= -MATE_BOUND &&
-      beta <= MATE_BOUND) {
-    if (!threatened && depth <= 7 && eval - 75 * depth >= beta) return eval;
-    if (depth <= 3 && eval + 220 * depth <= alpha) {
-      const int v = quiescence(pos, alpha, beta, ply, 0);
-      if (v <= alpha) return v;
-    }
-    int nullScore;
-    if (depth >= 3 && allowNull && eval >= beta && minorsAndMajors(pos, us) &&
-        nullMoveCuts(pos, depth, beta, ply, cutNode, nullScore))
-      return nullScore;
-  }
+  ss.static_eval = node.eval;
+  if (settledBeforeMoves(pos, node, depth, alpha, beta, ply, allowNull, score)) return score;
 
   MoveList list;
   generateMoves(pos, list, false);
-  if (list.count == 0) return inCheckNow ? matedAt(ply) : SCORE_DRAW;
+  if (list.count == 0) return node.inCheck ? matedAt(ply) : SCORE_DRAW;
 
-  const int d = !ttMove && depth >= 5 && !inCheckNow && !prone && !exhaustive && !threatened
+  const int d = !ttMove && depth >= NO_TABLE_MOVE_REDUCTION_MIN_DEPTH && !node.inCheck &&
+                        !node.prone && !exhaustive && !node.threatened
                     ? depth - 1
                     : depth;
 
@@ -160,64 +193,61 @@ int search(const Position& pos, int depth, int alpha, int beta, int ply, bool cu
   int best = SCORE_NONE;
   Move bestMove = NULL_MOVE;
   int considered = 0, legal = 0;
-  const int futilityMargin = 100 + 120 * d;
-  const int lateMoveLimit = cutNode ? d * d + 4 : (d * d + 4) / 2;
   const Move previousMove = previous_move(ply);
   Move quietsSearched[MAX_MOVES];
   int quietCount = 0;
   Move capturesSearched[MAX_REMEMBERED_CAPTURES];
   int captureCount = 0;
 
+  const LegalMoveFilter legality(pos, node.inCheck);
   for (int k = 0; k < list.count; ++k) {
     const Move move = pick_move(list, scores, k);
-    if (!isLegal(pos, move)) continue;
-    Position child = pos;
-    makeMove(child, move);
-
-    const bool capture = isCapture(pos, move);
-    const bool promotion = moveKind(move) == PROMOTION;
-    const bool givesCheckNow = inCheck(child);
-    const bool quiet = !capture && !promotion;
-    const bool purposeful = quiet && is_purposeful_quiet(pos, move);
+    if (!legality.legal(move)) continue;
+    // Most moves pruned below give no check, which the cheap pre-test shows without making
+    // them; the others are made here, the rest once they survive the pruning.
+    Position child;
+    const bool made = mayGiveCheck(pos, move);
+    if (made) {
+      child = pos;
+      makeMove(child, move);
+    }
+    MoveFacts m;
+    m.capture = isCapture(pos, move);
+    m.promotion = moveKind(move) == PROMOTION;
+    m.givesCheck = made && inCheck(child);
+    m.quiet = !m.capture && !m.promotion;
+    m.purposeful = m.quiet && is_purposeful_quiet(pos, move);
     ++legal;
-
-    if (quiet && !purposeful && !givesCheckNow && !pvNode && !inCheckNow && !exhaustive &&
-        !pawnEnding && best >= -MATE_BOUND + 1 && ss.static_eval != SCORE_NONE && d <= 8 &&
-        (eval + futilityMargin <= alpha || considered >= lateMoveLimit)) {
-      ++considered;
-      continue;
-    }
-    if (!pvNode && !inCheckNow && !exhaustive && !pawnEnding && !prone && !givesCheckNow &&
-        !promotion && d <= 8 && best > -MATE_BOUND && considered >= 1 &&
-        !seeAtLeast(pos, move, capture ? -90 * d : -25 * d * d)) {
+    if (prunedInLoop(pos, move, node, m, d, alpha, best, considered, cutNode)) {
       ++considered;
       continue;
     }
 
+    if (!made) {
+      child = pos;
+      makeMove(child, move);
+    }
+    tt().prefetch(child.key);
     ss.current_move = move;
     // Earlier searched moves get a malus after a cut-off; the cutting move itself does not.
     const int quietsBefore = quietCount, capturesBefore = captureCount;
-    if (quiet)
+    if (m.quiet)
       quietsSearched[quietCount++] = move;
-    else if (capture && !promotion && captureCount < MAX_REMEMBERED_CAPTURES)
+    else if (m.capture && !m.promotion && captureCount < MAX_REMEMBERED_CAPTURES)
       capturesSearched[captureCount++] = move;
     push_key(child.key);
 
-    const int extension = givesCheckNow && seeAtLeast(pos, move, 0) && ply < 2 * d ? 1 : 0;
+    const int extension = m.givesCheck && seeAtLeast(pos, move, 0) && ply < 2 * d ? 1 : 0;
     const int newDepth = d - 1 + extension;
     int v;
     if (considered == 0) {
       v = -search(child, newDepth, -beta, -alpha, ply + 1, false, true);
     } else {
       int r = 0;
-      if (!exhaustive && considered >= 3 && d >= 3 && !pawnEnding && quiet && !inCheckNow &&
-          !givesCheckNow) {
-        const int history = historyForReduction(us, move, previousMove);
-        r = reduction(std::min(d, 127), std::min(considered + 1, 63)) + (pvNode ? 0 : 1) +
-            (cutNode ? 1 : 0) - 1 - (purposeful ? 1 : 0) +
-            (history < -4096 ? 1 : history > 4096 ? -1 : 0);
-        r = std::max(std::min(r, newDepth - 1), 0);
-      }
+      if (!exhaustive && considered >= LMR_MIN_MOVE && d >= LMR_MIN_DEPTH && !node.pawnEnding &&
+          m.quiet && !node.inCheck && !m.givesCheck)
+        r = lateMoveReduction(node, m, d, considered, newDepth,
+                              historyForReduction(us, move, previousMove));
       v = -search(child, newDepth - r, -alpha - 1, -alpha, ply + 1, true, true);
       if (r > 0 && v > alpha)
         v = -search(child, newDepth, -alpha - 1, -alpha, ply + 1, !cutNode, true);
@@ -232,7 +262,7 @@ int search(const Position& pos, int depth, int alpha, int beta, int ply, bool cu
       best = v;
       bestMove = move;
       if (v > alpha) {
-        copyPv(stack, ply, move);
+        copy_pv(stack, ply, move);
         if (v >= beta) {
           update_cutoff_stats(pos, move, d, ply, quietsSearched, quietsBefore, capturesSearched,
                               capturesBefore);
@@ -243,7 +273,7 @@ int search(const Position& pos, int depth, int alpha, int beta, int ply, bool cu
     }
   }
 
-  if (legal == 0) return inCheckNow ? matedAt(ply) : SCORE_DRAW;
+  if (legal == 0) return node.inCheck ? matedAt(ply) : SCORE_DRAW;
   const Bound bound = best >= beta ? BOUND_LOWER : best > alphaOnEntry ? BOUND_EXACT : BOUND_UPPER;
   tt().store(pos.key, bestMove, best, ss.static_eval, d, bound, ply);
   return best;

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// The most principal variations one search reports.
+constexpr int MAX_MULTI_PV = 5;
+
 struct SearchLimits {
   int32_t multiPV = 1;
   int32_t depth = 64;

@@ -60,7 +60,7 @@ void run_search(SearchResult& result, const Position& pos, const SearchRequest& 
   rootState().worker = false;
   SearchResult main;
   iterative_deepening(main, pos, gameKeys, maxDepth, out,
-                      std::clamp(request.limits.multiPV, 1, 5), searchMoves);
+                      std::clamp(request.limits.multiPV, 1, MAX_MULTI_PV), searchMoves);
   result = std::move(main);
   control.stop.store(true);
   for (std::thread& worker : workers) worker.join();

@@ -1,15 +1,17 @@
 #pragma once
 // The transposition table: one process-wide cache of search results shared by every search
-// thread. Buckets of four 16-byte entries; 256 striped mutexes guard the buckets, so every
-// probe and store copies whole entries under a lock and no reader ever sees a torn entry.
+// thread. Buckets of four 16-byte slots, one cache line each, without locks: a slot holds the
+// entry's data in one 64-bit word and the key xor that word in the other, both read and written
+// as relaxed atomics. A slot written by two threads at once, half of each, no longer checks out
+// against any key and reads as a miss, so no reader ever takes a torn entry for a hit.
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 #include "core/move.h"
 #include "search/search_types.h"
 
+// One entry as a probe hands it out.
 struct TTEntry {
   uint32_t key_low;
   uint32_t key_high;  // the full key is kept: a hit never rests on the index bits alone
@@ -23,12 +25,11 @@ struct TTEntry {
   Bound bound() const { return Bound(depth_bound & 3); }
   int depth() const { return depth_bound >> 2; }
 };
-static_assert(sizeof(TTEntry) == 16, "a bucket of four entries must fill one 64-byte line");
+static_assert(sizeof(TTEntry) == 16, "entries are reported as 16 bytes");
 
 class TranspositionTable {
  public:
   static constexpr int BUCKET_SIZE = 4;
-  static constexpr int LOCK_COUNT = 256;
   static constexpr size_t MIN_ENTRIES = 1024;
 
   TranspositionTable() = default;
@@ -50,25 +51,31 @@ class TranspositionTable {
 
   // On a hit copies the whole entry to `out`; on a miss `out` holds nothing meaningful.
   bool probe(uint64_t key, TTEntry& out) const;
+  // Starts loading the key's bucket into the cache ahead of its probe.
+  void prefetch(uint64_t key) const {
+    if (entries_) __builtin_prefetch(entries_ + (key & mask_ & ~size_t(BUCKET_SIZE - 1)));
+  }
   void store(uint64_t key, Move move, int score, int eval, int depth, Bound bound, int ply);
   // Per-mille of the first 1000 entries written in the current generation.
   int hashfull() const;
 
   size_t entry_count() const { return entry_count_; }
-  size_t size_bytes() const { return entry_count_ * sizeof(TTEntry); }
+  size_t size_bytes() const { return entry_count_ * sizeof(Slot); }
   uint8_t generation() const { return generation_; }
 
  private:
-  struct alignas(64) Stripe {
-    std::mutex mutex;
+  struct Slot {
+    uint64_t check;  // the key xor data
+    uint64_t data;   // the entry's fields packed (see tt.cpp)
   };
+  static_assert(sizeof(Slot) == 16, "a bucket of four slots must fill one 64-byte line");
   size_t resize_entries(uint64_t wanted);
-  std::mutex& lock_for(size_t index) const { return locks_[(index / BUCKET_SIZE) % LOCK_COUNT].mutex; }
+  void release();
   int slot_value(const TTEntry& slot) const;
 
-  mutable Stripe locks_[LOCK_COUNT];
-  void* storage_ = nullptr;  // as allocated; entries_ is its first 64-byte boundary
-  TTEntry* entries_ = nullptr;
+  void* storage_ = nullptr;  // as mapped; entries_ is its first 2 MiB boundary
+  size_t storageBytes_ = 0;
+  Slot* entries_ = nullptr;
   size_t entry_count_ = 0;
   size_t mask_ = 0;
   uint8_t generation_ = 0;
@@ -80,3 +87,7 @@ TranspositionTable& tt();
 // on reading, so a mate found below one node is read correctly at any ply.
 int score_to_tt(int score, int ply);
 int score_from_tt(int stored, int ply);
+
+// Whether a stored result settles a node searched with (alpha, beta) at `ply`; `score` gets
+// the stored score either way.
+bool tt_cutoff(const TTEntry& entry, int ply, int alpha, int beta, int& score);

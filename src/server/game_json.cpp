@@ -71,7 +71,7 @@ bool stringField(const json& request, const char* name, std::string& value, std:
 json botListJson() {
   json styles = json::array();
   for (const StyleProfile& style : STYLE_PROFILES)
-    styles.push_back({{"name", style.name}, {"description", style.desc}});
+    styles.push_back({{"name", style.name}, {"description", style.summary}});
   json bots = json::array();
   for (const BotProfile& bot : botCatalog()) {
     json entry = {{"id", bot.id}, {"elo", bot.elo}, {"style", styleName(bot.style)}, {"name", bot.displayName}};

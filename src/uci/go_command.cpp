@@ -110,7 +110,7 @@ SearchRequest parseGo(std::istream& words, const Position& pos, bool adaptive,
   // otherwise leave the search without any time limit.
   const int64_t ownClock = pos.sideToMove == WHITE ? limits.wtime : limits.btime;
   if (ownClock >= 0) limitPresent = true;
-  limits.multiPV = adaptive ? 5 : std::clamp(multiPvOption, 1, 5);
+  limits.multiPV = adaptive ? MAX_MULTI_PV : std::clamp(multiPvOption, 1, MAX_MULTI_PV);
   if (!limitPresent && !limits.infinite) limits.defaultThinkTime = adaptive ? 10000 : 5000;
   limits.depth = std::max(1, limits.depth);
   limits.moveOverhead = moveOverhead;

@@ -13,6 +13,7 @@
 #include "bots/styles.h"
 #include "eval/weights.h"
 #include "eval/weights_file.h"
+#include "search/search_limits.h"
 #include "search/thread_count.h"
 #include "search/tt.h"
 #include "uci/engine_state.h"
@@ -181,7 +182,7 @@ void setStoredOption(UciOption& option, const std::string& value) {
 void dispatch(UciOption& option, const std::string& value) {
   std::ostream& out = uciOut();
   if (option.name == "MultiPV") {
-    option.value = std::to_string(std::clamp(readInteger(value), 1, 5));
+    option.value = std::to_string(std::clamp(readInteger(value), 1, MAX_MULTI_PV));
     return;
   }
   if (option.name == "LivePerformance") {
@@ -224,7 +225,7 @@ void buildOptions() {
   options = {
       spinOption("Hash", 32, 1, 4096),
       spinOption("Threads", effective_thread_count(), 0, 64),
-      spinOption("MultiPV", 1, 1, 5),
+      spinOption("MultiPV", 1, 1, MAX_MULTI_PV),
       checkOption("Adaptive"),
       checkOption("LivePerformance"),
       checkOption("Ponder"),

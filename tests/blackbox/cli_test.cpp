@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "engine_process.h"
+#include "talvek_version.h"
 
 namespace {
 
 const char* USAGE =
-    "Talvek 0.8.6 - UCI chess engine\n"
+    "Talvek " TALVEK_VERSION " - UCI chess engine\n"
     "\n"
     "usage: talvek [option]\n"
     "  (no option)                 start the UCI protocol loop\n"

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "engine_process.h"
+#include "talvek_version.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::string fenLine(const std::vector<std::string>& lines) {
 TEST(UciLoop, HandshakeAndReadiness) {
   const auto lines = dialogue("uci\nisready\n");
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "id name Talvek 0.8.6");
+  EXPECT_EQ(lines[0], "id name Talvek " TALVEK_VERSION);
   EXPECT_TRUE(startsWith(lines[1], "id author "));
   EXPECT_EQ(lines[lines.size() - 2], "uciok");
   EXPECT_EQ(lines.back(), "readyok");

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine_process.h"
+#include "talvek_version.h"
 
 namespace fs = std::filesystem;
 
@@ -82,7 +83,7 @@ TEST_F(InstalledEngine, StartsByNameAndListsEveryBot) {
     EXPECT_EQ(r.exitStatus, 0) << install.how;
     const auto lines = splitLines(r.output);
     EXPECT_TRUE(hasLine(lines, "info string bots 215")) << install.how << ":\n" << r.output;
-    EXPECT_TRUE(hasLine(lines, "id name Talvek 0.8.6")) << install.how;
+    EXPECT_TRUE(hasLine(lines, "id name Talvek " TALVEK_VERSION)) << install.how;
     const auto uciok = std::find(lines.begin(), lines.end(), "uciok");
     ASSERT_NE(uciok, lines.end()) << install.how;
     EXPECT_EQ(*(uciok + 1), "readyok") << install.how << ": nothing to report after uciok";

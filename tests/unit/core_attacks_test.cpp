@@ -1,11 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <random>
+#include <vector>
+
 #include "core/attacks.h"
 #include "core/position.h"
 
 namespace {
 
 Square sq(const char* name) { return parseSquare(name); }
+
+// Both ways of counting, whichever this processor takes, agree with the standard library.
+TEST(BitCount, InstructionAndPortableCountsAgree) {
+  std::mt19937_64 rng(7);
+  std::vector<Bitboard> samples = {0, ~Bitboard(0), 1, Bitboard(1) << 63, FILE_A, RANK_8};
+  for (int i = 0; i < 1000; ++i) samples.push_back(rng() & rng());
+  for (Bitboard b : samples) {
+    ASSERT_EQ(popCountPortable(b), std::popcount(b)) << b;
+    ASSERT_EQ(popCount(b), std::popcount(b)) << b;
+  }
+}
 
 TEST(Attacks, BetweenAndLineSets) {
   EXPECT_EQ(popCount(between(sq("a1"), sq("h8"))), 6);

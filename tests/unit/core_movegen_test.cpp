@@ -108,9 +108,15 @@ TEST(Generation, RandomGamesStayConsistent) {
         generateMoves(pos, all, false);
         generateMoves(pos, tactical, true);
         int expectedTactical = 0;
+        const LegalMoveFilter filter(pos, inCheck(pos));
         for (int i = 0; i < all.count; ++i) {
           const Move m = all.moves[i];
           ASSERT_EQ(isLegal(pos, m), legalByCopyMake(pos, m)) << toFen(pos) << " " << moveToUci(m);
+          // The shortcuts the search takes must agree with the full tests.
+          ASSERT_EQ(filter.legal(m), isLegal(pos, m)) << toFen(pos) << " " << moveToUci(m);
+          if (isLegal(pos, m) && givesCheck(pos, m)) {
+            ASSERT_TRUE(mayGiveCheck(pos, m)) << toFen(pos) << " " << moveToUci(m);
+          }
           if (isCapture(pos, m) || moveKind(m) == PROMOTION) {
             ASSERT_EQ(tactical.moves[expectedTactical], m) << toFen(pos);
             ++expectedTactical;

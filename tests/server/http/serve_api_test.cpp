@@ -78,6 +78,9 @@ TEST(ServeHttp, PlaysAGameAsThePageDoes) {
   ASSERT_EQ(botsStatus, 200);
   EXPECT_EQ(bots["bots"].size(), 215u);
   EXPECT_EQ(bots["styles"].size(), 5u);
+  // The page speaks English, whatever the data files say.
+  EXPECT_EQ(bots["styles"][2]["name"], "Normal");
+  EXPECT_EQ(bots["styles"][2]["description"], "The reference style: every weight at its default");
   EXPECT_EQ(bots["special"].size(), 2u);
   const json first = bots["bots"][0];
   for (const char* field : {"id", "elo", "style", "name"})

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/movegen.h"
-#include "core/see.h"
 #include "core/xorshift.h"
+#include "eval/see.h"
 #include "search/tt.h"
 #include "uci/startup.h"
 

@@ -6,11 +6,11 @@
 #include "adaptive/opening_variety.h"
 #include "adaptive/performance_tracker.h"
 #include "bots/styles.h"
+#include "core/output.h"
 #include "core/random.h"
 #include "search/thread_count.h"
 #include "search/tt.h"
 #include "uci/options.h"
-#include "uci/output.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "adaptive/full_strength.h"
+#include "core/output.h"
 #include "uci/options.h"
-#include "uci/output.h"
 
 namespace {
 

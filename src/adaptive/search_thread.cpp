@@ -8,10 +8,10 @@
 #include "adaptive/performance_tracker.h"
 #include "adaptive/tracker_phase.h"
 #include "core/clock.h"
+#include "core/output.h"
 #include "core/random.h"
 #include "search/threads.h"
 #include "uci/options.h"
-#include "uci/output.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ void printFinalLine(std::ostream& out, const SearchResult& result, const RootMov
   out << '\n';
 }
 
-// The time the tracker phase took comes off every limit of the real search.
+// The time since the "go" arrived, the tracker phase included, comes off every limit of the
+// real search.
 void chargeElapsed(SearchLimits& limits, int sideToMove, int64_t elapsedMs) {
   if (limits.movetime >= 1) limits.movetime = std::max<int64_t>(1, limits.movetime - elapsedMs);
   if (limits.defaultThinkTime > 0)
@@ -83,7 +84,7 @@ Report chooseReport(const SearchResult& result, const Position& pos, const Searc
 void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> gameKeys,
                    std::atomic<bool>* started) {
   started->store(true, std::memory_order_release);
-  const int64_t start = nowNanoseconds();
+  const int64_t start = request.arrivalNs > 0 ? request.arrivalNs : nowNanoseconds();
   run_tracker_phase(request, pos);
   chargeElapsed(request.limits, pos.sideToMove, (nowNanoseconds() - start) / 1000000);
   if (request.prepare) return prepareSearch(std::move(request), pos, gameKeys);

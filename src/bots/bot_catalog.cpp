@@ -7,8 +7,8 @@
 #include "bots/elo_profile.h"
 #include "bots/styles.h"
 #include "bots/text_words.h"
+#include "core/output.h"
 #include "uci/options.h"
-#include "uci/output.h"
 
 namespace {
 

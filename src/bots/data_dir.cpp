@@ -6,9 +6,9 @@
 
 #include "bots/bot_catalog.h"
 #include "bots/elo_label.h"
+#include "core/output.h"
 #include "eval/weights_file.h"
 #include "uci/options.h"
-#include "uci/output.h"
 
 namespace fs = std::filesystem;
 

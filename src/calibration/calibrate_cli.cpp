@@ -1,13 +1,12 @@
 #include "calibration/calibrate_cli.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bots/data_dir.h"
 #include "calibration/campaign.h"
 #include "calibration/fit_report.h"
 #include "calibration/game_log.h"
@@ -35,12 +34,6 @@ constexpr int USAGE_ERROR = 1;
 constexpr int INPUT_ERROR = 2;
 constexpr int NOTHING_TO_FIT = 3;
 constexpr int OUTPUT_ERROR = 4;
-
-std::string self_path() {
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  return length > 0 ? std::string(path, size_t(length)) : "";
-}
 
 bool read_count(const std::string& text, int& value) {
   const auto [rest, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -91,7 +84,7 @@ int job(const std::vector<std::string>& args, std::ostream& out) {
   }
   const std::string logDir = args.size() > 2 ? args[2] : args[0] + ".logs";
   if (!make_log_dir(logDir, out)) return OUTPUT_ERROR;
-  return run_job(list, index, logDir, self_path(), out);
+  return run_job(list, index, logDir, runningExecutablePath(""), out);
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out) {
@@ -104,7 +97,7 @@ int run(const std::vector<std::string>& args, std::ostream& out) {
   if (!load_campaign(args[0], list, error)) return out << error << std::endl, INPUT_ERROR;
   const std::string logDir = args.size() > 2 ? args[2] : args[0] + ".logs";
   if (!make_log_dir(logDir, out)) return OUTPUT_ERROR;
-  return run_all_jobs(list, logDir, workers, self_path(), out);
+  return run_all_jobs(list, logDir, workers, runningExecutablePath(""), out);
 }
 
 int fit(const std::vector<std::string>& args, std::ostream& out) {

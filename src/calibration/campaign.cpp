@@ -18,7 +18,7 @@ std::vector<std::string> words_of(const std::string& line) {
 
 // Calls take(line number, words) for every line that holds words, until it returns false.
 template <class Take>
-bool each_line(const std::string& text, Take take) {
+bool eachLine(const std::string& text, Take take) {
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
@@ -58,7 +58,7 @@ class Reader {
       : file_(fileName), campaign_(campaign), error_(error) {}
 
   bool read(const std::string& text) {
-    const bool read = each_line(text, [&](int number, const std::vector<std::string>& words) {
+    const bool read = eachLine(text, [&](int number, const std::vector<std::string>& words) {
       line_ = number;
       return directive(words);
     });
@@ -171,13 +171,13 @@ class Reader {
   // A file of participant and ruler lines shared by campaigns whose games are fitted together.
   // Its problems name its own lines.
   bool participants(const std::string& name) {
-    const std::string path = beside_campaign(name);
+    const std::string path = besideCampaign(name);
     std::string text;
     if (!read_file(path, text)) return fail("cannot read participants " + path);
     const std::string outerFile = file_;
     const int outerLine = line_;
     file_ = path;
-    const bool ok = each_line(text, [&](int number, const std::vector<std::string>& words) {
+    const bool ok = eachLine(text, [&](int number, const std::vector<std::string>& words) {
       line_ = number;
       return words[0] == "participant" || words[0] == "ruler"
                  ? participant(words)
@@ -188,15 +188,15 @@ class Reader {
     return ok;
   }
 
-  std::string beside_campaign(const std::string& name) const {
+  std::string besideCampaign(const std::string& name) const {
     return (std::filesystem::path(file_).parent_path() / name).string();
   }
 
   bool book(const std::string& name) {
-    const std::string path = beside_campaign(name);
+    const std::string path = besideCampaign(name);
     std::string text;
     if (!read_file(path, text)) return fail("cannot read book " + path);
-    return each_line(text, [&](int number, const std::vector<std::string>& moves) {
+    return eachLine(text, [&](int number, const std::vector<std::string>& moves) {
       if (opening(moves)) return true;
       error_ += " (" + path + " line " + std::to_string(number) + ")";
       return false;
@@ -291,7 +291,7 @@ const Participant* find_participant(const Campaign& campaign, const std::string&
   return nullptr;
 }
 
-std::optional<int> anchor_rating(const Campaign& campaign, const Participant& participant) {
+std::optional<int> anchorRating(const Campaign& campaign, const Participant& participant) {
   if (campaign.anchors.empty()) return participant.ruler ? std::optional(participant.label) : std::nullopt;
   for (const Anchor& anchor : campaign.anchors)
     if (anchor.id == participant.id) return anchor.rating.value_or(participant.label);

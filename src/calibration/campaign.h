@@ -66,7 +66,7 @@ std::string job_list_text(const Campaign& campaign, const std::vector<Job>& jobs
 
 const Participant* find_participant(const Campaign& campaign, const std::string& id);
 // The fixed rating of a participant the fit does not fit, or nothing when it is fitted.
-std::optional<int> anchor_rating(const Campaign& campaign, const Participant& participant);
+std::optional<int> anchorRating(const Campaign& campaign, const Participant& participant);
 // Game `game` of a pairing: the opening index, and whether the pairing's first side has White.
 int opening_of_game(const Campaign& campaign, int game);
 inline bool first_side_white(int game) { return game % 2 == 0; }

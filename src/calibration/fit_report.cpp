@@ -24,7 +24,7 @@ bool fit_campaign(const Campaign& list, const LogContents& logs, CampaignFit& fi
   std::map<std::string, int> index;
   for (const Participant& p : list.participants) {
     index[p.id] = int(fit.players.size());
-    const std::optional<int> anchor = anchor_rating(list, p);
+    const std::optional<int> anchor = anchorRating(list, p);
     fit.players.push_back({p.id, double(p.label),
                            anchor ? std::optional<double>(*anchor) : std::nullopt, p.ruler});
   }
@@ -52,7 +52,7 @@ bool fit_campaign(const Campaign& list, const LogContents& logs, CampaignFit& fi
   }
   fit.ratings = fit_ratings(fit.players, games, error);
   if (fit.ratings.empty()) return false;
-  fit.logLikelihood = log_likelihood(fit.ratings, games);
+  fit.logLikelihood = logLikelihood(fit.ratings, games);
   return true;
 }
 

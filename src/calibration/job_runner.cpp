@@ -155,7 +155,7 @@ JobStatus run_job(const Campaign& list, int index, const std::string& logDir,
                                     aWhite ? engines.b.get() : engines.a.get()};
     const int opening = opening_of_game(list, game);
     GameRecord played = opening_game(list, opening);
-    const GameEnd end = play_hosted_game(played, sides, rules);
+    const HostedGameEnd end = play_hosted_game(played, sides, rules);
     if (end.crashed) {
       out << "job " << index << ": game " << game << " aborted, " << end.crashed->label
           << " died or stopped answering (" << end.reason << "); the game is not recorded"

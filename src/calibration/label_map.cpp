@@ -23,7 +23,7 @@ std::string bot_option(const Participant& p) {
   return "";
 }
 
-std::string elo_text(double elo) { return std::to_string(std::lround(elo)); }
+std::string eloText(double elo) { return std::to_string(std::lround(elo)); }
 
 }  // namespace
 
@@ -94,10 +94,10 @@ bool calibration_from_fit(const Campaign& list, const std::string& listName,
   for (size_t i = 0; i < fit.players.size(); ++i) {
     const FitPlayer& p = fit.players[i];
     const FitRating& r = fit.ratings[i];
-    if (p.anchor) anchors += (anchors.empty() ? "" : ", ") + p.id + "=" + elo_text(*p.anchor);
+    if (p.anchor) anchors += (anchors.empty() ? "" : ", ") + p.id + "=" + eloText(*p.anchor);
     if (!p.ruler || p.anchor) continue;
     rulers += (rulers.empty() ? "" : ", ") + p.id + "=" +
-              (r.games ? elo_text(r.rating) + "±" + elo_text(r.margin) : "unplayed");
+              (r.games ? eloText(r.rating) + "±" + eloText(r.margin) : "unplayed");
   }
   std::set<std::string> clocks;
   for (const PairingScore& s : fit.pairings) clocks.insert(s.clock);

@@ -44,7 +44,7 @@ struct PairTotal {
 };
 
 // Every player with games must be linked by games to an anchor; the first one that is not.
-std::optional<std::string> unanchored_player(const std::vector<FitPlayer>& players,
+std::optional<std::string> unanchoredPlayer(const std::vector<FitPlayer>& players,
                                              const std::vector<FitGame>& games) {
   std::vector<int> group(players.size());
   for (size_t i = 0; i < group.size(); ++i) group[i] = int(i);
@@ -75,7 +75,7 @@ std::vector<FitRating> fit_ratings(const std::vector<FitPlayer>& players,
     error = "no anchor among the participants: nothing fixes the scale";
     return {};
   }
-  if (const std::optional<std::string> loose = unanchored_player(players, games)) {
+  if (const std::optional<std::string> loose = unanchoredPlayer(players, games)) {
     error = "'" + *loose + "' has no chain of games to an anchor: its rating is undetermined";
     return {};
   }
@@ -137,7 +137,7 @@ std::vector<FitRating> fit_ratings(const std::vector<FitPlayer>& players,
   return result;
 }
 
-double log_likelihood(const std::vector<FitRating>& ratings, const std::vector<FitGame>& games) {
+double logLikelihood(const std::vector<FitRating>& ratings, const std::vector<FitGame>& games) {
   double sum = 0;
   for (const FitGame& g : games) {
     const double p = expected_score(ratings[g.white].rating - ratings[g.black].rating);

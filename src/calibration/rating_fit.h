@@ -36,7 +36,7 @@ std::vector<FitRating> fit_ratings(const std::vector<FitPlayer>& players,
 
 // The natural log of the games' probability under these ratings, a draw counting as half a
 // win and half a loss: compares fits of the same games under different anchors.
-double log_likelihood(const std::vector<FitRating>& ratings, const std::vector<FitGame>& games);
+double logLikelihood(const std::vector<FitRating>& ratings, const std::vector<FitGame>& games);
 
 // Expected score of a player rated `diff` above its opponent.
 double expected_score(double diff);

@@ -1,5 +1,6 @@
 #pragma once
-// Where UCI output goes, and the lock that keeps lines of different threads apart.
+// Where the engine's output goes (standard output, or a test's stream), and the lock that keeps
+// lines of different threads apart.
 
 #include <mutex>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "core/see.h"
+#include "eval/see.h"
 
 #include <algorithm>
 

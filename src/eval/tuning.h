@@ -35,7 +35,7 @@ struct TuneData {
 };
 
 // The game result as printed and as a label.
-struct GameOutcome {
+struct SelfPlayOutcome {
   const char* text;  // "1-0", "0-1" or "1/2"
   double label;
 };

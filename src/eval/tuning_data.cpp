@@ -16,9 +16,9 @@ constexpr int MAX_GAME_PLIES = 220;
 constexpr int SAMPLE_INTERVAL = 3;
 constexpr int FIFTY_MOVE_PLIES = 100;
 
-constexpr GameOutcome WHITE_WINS{"1-0", 1.0};
-constexpr GameOutcome BLACK_WINS{"0-1", 0.0};
-constexpr GameOutcome DRAW{"1/2", 0.5};
+constexpr SelfPlayOutcome WHITE_WINS{"1-0", 1.0};
+constexpr SelfPlayOutcome BLACK_WINS{"0-1", 0.0};
+constexpr SelfPlayOutcome DRAW{"1/2", 0.5};
 
 struct Game {
   Position pos;
@@ -39,7 +39,7 @@ void playOpeningLine(Game& game, int line) {
 }
 
 // Plays the game out, remembering every third quiet position, and returns its result.
-GameOutcome playOut(Game& game, int depth, std::vector<Position>& remembered) {
+SelfPlayOutcome playOut(Game& game, int depth, std::vector<Position>& remembered) {
   for (int ply = 0;; ++ply) {
     const bool checked = inCheck(game.pos);
     if (!hasLegalMove(game.pos)) {
@@ -72,7 +72,7 @@ TuneData collect_samples(const TuneSettings& settings, std::ostream& out) {
     playOpeningLine(game, (g / 2) % OPENING_LINE_COUNT);
 
     std::vector<Position> remembered;
-    const GameOutcome outcome = playOut(game, settings.depth, remembered);
+    const SelfPlayOutcome outcome = playOut(game, settings.depth, remembered);
     if (outcome.label == WHITE_WINS.label) ++data.whiteWins;
     else if (outcome.label == BLACK_WINS.label) ++data.blackWins;
     else ++data.draws;

@@ -8,14 +8,14 @@
 namespace {
 
 // Ends the game against the engine to move because of its own failure, and counts it.
-GameEnd fault(HostedEngine& mover, int side, int EngineTally::*counter, const char* what) {
+HostedGameEnd fault(HostedEngine& mover, int side, int EngineTally::*counter, const char* what) {
   ++(mover.tally.*counter);
   const bool crashed = counter == &EngineTally::crashes;
   return {side == WHITE ? -1 : +1, std::string(what) + " by " + mover.label,
           crashed ? &mover : nullptr};
 }
 
-GameEnd at_cap(const GameRecord& game, bool adjudicateAtCap) {
+HostedGameEnd at_cap(const GameRecord& game, bool adjudicateAtCap) {
   if (!adjudicateAtCap) return {0, "move cap"};
   const GameOutcome outcome = adjudicate(material_balance(game.pos, WHITE));
   return {outcome.result, outcome.termination};
@@ -46,7 +46,7 @@ std::string clock_text(const HostedGameRules& rules) {
   return text.str();
 }
 
-GameEnd play_hosted_game(GameRecord& game, HostedEngine* const sides[2],
+HostedGameEnd play_hosted_game(GameRecord& game, HostedEngine* const sides[2],
                          const HostedGameRules& rules) {
   for (HostedEngine* engine : {sides[0], sides[1]}) {
     engine->process.send("ucinewgame");

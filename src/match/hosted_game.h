@@ -15,7 +15,7 @@ struct HostedGameRules {
   bool adjudicateAtCap = false;   // material decides at the cap, as the match runner does; else a draw
 };
 
-struct GameEnd {
+struct HostedGameEnd {
   int whiteResult;  // +1, 0, -1 from White's side
   std::string reason;
   HostedEngine* crashed = nullptr;  // the engine that died or hung, to be restarted
@@ -27,5 +27,5 @@ bool parse_clock(const std::string& text, HostedGameRules& rules);
 std::string clock_text(const HostedGameRules& rules);
 
 // Plays the game on from its current moves; counts each engine's faults in its tally.
-GameEnd play_hosted_game(GameRecord& game, HostedEngine* const sides[2],
+HostedGameEnd play_hosted_game(GameRecord& game, HostedEngine* const sides[2],
                          const HostedGameRules& rules);

@@ -6,6 +6,7 @@
 
 #include "bots/elo_profile.h"
 #include "core/movegen.h"
+#include "core/output.h"
 #include "eval/evaluate.h"
 #include "search/control.h"
 #include "search/ordering.h"
@@ -15,7 +16,6 @@
 #include "search/strength.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
-#include "uci/output.h"
 
 RootThreadState& rootState() {
   static thread_local RootThreadState state;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/attacks.h"
-#include "core/see.h"
+#include "eval/see.h"
 #include "eval/weights.h"
 #include "search/tt.h"
 
@@ -29,7 +29,7 @@ SearchTables& searchTables() {
   return tables;
 }
 
-void copy_pv(SearchStackEntry* stack, int ply, Move move) {
+void copyPv(SearchStackEntry* stack, int ply, Move move) {
   SearchStackEntry& entry = stack[ply];
   const SearchStackEntry& child = stack[ply + 1];
   entry.pv[0] = move;

@@ -32,7 +32,7 @@ struct SearchTables {
 SearchTables& searchTables();
 
 // The line of the node at `ply`: `move`, then the child's line (cut to MAX_PV moves).
-void copy_pv(SearchStackEntry* stack, int ply, Move move);
+void copyPv(SearchStackEntry* stack, int ply, Move move);
 
 // The opponent's move that led to the node at `ply`, NULL_MOVE at the root.
 Move previous_move(int ply);

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/movegen.h"
-#include "core/see.h"
 #include "eval/evaluate.h"
+#include "eval/see.h"
 #include "search/control.h"
 #include "search/ordering.h"
 #include "search/repetition.h"
@@ -45,7 +45,7 @@ int quiescence(const Position& pos, int alpha, int beta, int ply, int qply) {
   const bool found = tt().probe(pos.key, hit);
   const Move tt_move = found ? Move(hit.move) : NULL_MOVE;
   int stored;
-  if (found && beta - alpha <= 1 && !exhaustive && tt_cutoff(hit, ply, alpha, beta, stored))
+  if (found && beta - alpha <= 1 && !exhaustive && ttCutoff(hit, ply, alpha, beta, stored))
     return stored;
 
   const int alphaOnEntry = alpha;
@@ -99,7 +99,7 @@ int quiescence(const Position& pos, int alpha, int beta, int ply, int qply) {
       best = v;
       best_move = move;
       if (v > alpha) {
-        copy_pv(tables.search_stack, ply, move);
+        copyPv(tables.search_stack, ply, move);
         if (v >= beta) break;
         alpha = v;
       }

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/movegen.h"
-#include "core/see.h"
 #include "eval/evaluate.h"
+#include "eval/see.h"
 #include "search/control.h"
 #include "search/ordering.h"
 #include "search/quiescence.h"
@@ -104,7 +104,8 @@ bool prunedInLoop(const Position& pos, Move move, const NodeFacts& node, const M
       d > MOVE_PRUNING_MAX_DEPTH)
     return false;
   const int futilityMargin = FUTILITY_MARGIN_BASE + FUTILITY_MARGIN_PER_PLY * d;
-  const int lateMoveLimit = cutNode ? d * d + LATE_MOVE_LIMIT_BASE : (d * d + LATE_MOVE_LIMIT_BASE) / 2;
+  const int lateMoveLimit =
+      cutNode ? d * d + LATE_MOVE_LIMIT_BASE : (d * d + LATE_MOVE_LIMIT_BASE) / 2;
   if (m.quiet && !m.purposeful && best >= -MATE_BOUND + 1 && node.eval != SCORE_NONE &&
       (node.eval + futilityMargin <= alpha || considered >= lateMoveLimit))
     return true;
@@ -163,7 +164,7 @@ int search(const Position& pos, int depth, int alpha, int beta, int ply, bool cu
   const Move ttMove = hit ? entry.move : NULL_MOVE;
   int score;
   if (hit && !exhaustive && !pvNode && entry.depth() >= depth &&
-      tt_cutoff(entry, ply, alpha, beta, score))
+      ttCutoff(entry, ply, alpha, beta, score))
     return score;
 
   const int us = pos.sideToMove;
@@ -262,7 +263,7 @@ int search(const Position& pos, int depth, int alpha, int beta, int ply, bool cu
       best = v;
       bestMove = move;
       if (v > alpha) {
-        copy_pv(stack, ply, move);
+        copyPv(stack, ply, move);
         if (v >= beta) {
           update_cutoff_stats(pos, move, d, ply, quietsSearched, quietsBefore, capturesSearched,
                               capturesBefore);

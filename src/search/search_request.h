@@ -17,4 +17,7 @@ struct SearchRequest {
   // No limit ends this search (infinite, ponder, or "mate" without a time, depth or node
   // limit): only a stop does.
   bool endless = false;
+  // When the "go" arrived (nowNanoseconds), 0 when unknown: the clock runs from then, as the
+  // GUI's does, so time lost before the search starts on a busy machine is charged too.
+  int64_t arrivalNs = 0;
 };

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "uci/output.h"
+#include "core/output.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ int score_from_tt(int stored, int ply) {
   return stored;
 }
 
-bool tt_cutoff(const TTEntry& entry, int ply, int alpha, int beta, int& score) {
+bool ttCutoff(const TTEntry& entry, int ply, int alpha, int beta, int& score) {
   score = score_from_tt(entry.score, ply);
   const Bound bound = entry.bound();
   return bound == BOUND_EXACT || (bound == BOUND_UPPER && score <= alpha) ||

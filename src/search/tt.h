@@ -90,4 +90,4 @@ int score_from_tt(int stored, int ply);
 
 // Whether a stored result settles a node searched with (alpha, beta) at `ply`; `score` gets
 // the stored score either way.
-bool tt_cutoff(const TTEntry& entry, int ply, int alpha, int beta, int& score);
+bool ttCutoff(const TTEntry& entry, int ply, int alpha, int beta, int& score);

@@ -56,12 +56,13 @@ CreateOutcome GameRegistry::create(const GameSetup& setup, std::shared_ptr<GameS
   }
   // Starting the engine takes a while; other requests go on meanwhile.
   auto session = std::make_shared<GameSession>(id, setup, settings_.engine);
-  const bool started = session->begin(error);
+  const BeginOutcome begun = session->begin(error);
   std::shared_ptr<GameSession> dropped;
   {
     std::lock_guard guard(lock_);
     --starting_;
-    if (!started) return CreateOutcome::Rejected;
+    if (begun == BeginOutcome::BadPosition) return CreateOutcome::BadPosition;
+    if (begun == BeginOutcome::EngineFailed) return CreateOutcome::EngineFailed;
     games_[id] = session;
     if (games_.size() > KEPT_GAMES_PER_SLOT * size_t(settings_.maxGames)) {
       // The least recently used finished game makes room.

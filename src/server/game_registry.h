@@ -18,14 +18,15 @@ struct RegistrySettings {
   EngineSettings engine;
 };
 
-enum class CreateOutcome { Created, Busy, Rejected };
+enum class CreateOutcome { Created, Busy, BadPosition, EngineFailed };
 
 class GameRegistry {
  public:
   explicit GameRegistry(const RegistrySettings& settings);
   ~GameRegistry();  // ends every game and its engine
 
-  // A new started game, or Busy past the limit, or Rejected with the reason in `error`.
+  // A new started game, or Busy past the limit, or why it could not begin, with the reason
+  // in `error`.
   CreateOutcome create(const GameSetup& setup, std::shared_ptr<GameSession>& game,
                        std::string& error);
   std::shared_ptr<GameSession> find(const std::string& id);

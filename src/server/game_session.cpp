@@ -26,28 +26,28 @@ GameSession::~GameSession() {
   engine_.stop();
 }
 
-bool GameSession::begin(std::string& error) {
+BeginOutcome GameSession::begin(std::string& error) {
   std::lock_guard guard(lock_);
   const std::string fen = setup_.startFen.empty() ? START_FEN : setup_.startFen;
   if (!parseFen(record_.pos, fen, error) || !isSane(record_.pos, error)) {
     error = "invalid fen: " + error;
-    return false;
+    return BeginOutcome::BadPosition;
   }
   record_.keys = {record_.pos.key};
   if (ruleEnd(record_).reason != EndReason::None) {
     error = "invalid fen: the game is already over in that position";
-    return false;
+    return BeginOutcome::BadPosition;
   }
   EngineRole role{setup_.opponent.id, setup_.liveEstimate};
   if (!engine_.start(role, error)) {
     engine_.stop();
-    return false;
+    return BeginOutcome::EngineFailed;
   }
   clock_ = startClock(setup_.control);
   runClock(clock_, record_.pos.sideToMove, monotonicMs());
   if (record_.pos.sideToMove != setup_.playerColor) startEngineMoveLocked();
   touch();  // idle time counts from the end of the set-up, which may take a while
-  return true;
+  return BeginOutcome::Started;
 }
 
 void GameSession::recordMoveLocked(Move move) {

@@ -57,6 +57,9 @@ enum class MoveOutcome { Played, Malformed, Illegal, NotPlayersTurn, GameOver };
 // Milliseconds on the monotonic clock.
 int64_t monotonicMs();
 
+// Why a game could not begin: the player's start position, or our own engine.
+enum class BeginOutcome { Started, BadPosition, EngineFailed };
+
 class GameSession {
  public:
   GameSession(std::string id, GameSetup setup, const EngineSettings& engine);
@@ -64,8 +67,9 @@ class GameSession {
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
 
-  // Checks the start position, starts the engine and, when it moves first, its search.
-  bool begin(std::string& error);
+  // Checks the start position, starts the engine and, when it moves first, its search. On
+  // failure `error` says why.
+  BeginOutcome begin(std::string& error);
   MoveOutcome playerMove(const std::string& text);
   // The player gives up; false when the game was already over.
   bool resign();

@@ -54,8 +54,10 @@ void newGame(GameRegistry& games, const httplib::Request& req, httplib::Response
   switch (games.create(setup, game, error)) {
     case CreateOutcome::Busy:
       return sendError(res, 503, "server busy");
-    case CreateOutcome::Rejected:
-      return sendError(res, error.starts_with("invalid fen") ? 400 : 500, error);
+    case CreateOutcome::BadPosition:
+      return sendError(res, 400, error);
+    case CreateOutcome::EngineFailed:
+      return sendError(res, 500, error);
     case CreateOutcome::Created:
       return sendJson(res, 201, stateJson(game->snapshot()));
   }

@@ -2,10 +2,8 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
-#include <limits.h>
 #include <pthread.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <thread>
 
@@ -35,12 +33,6 @@ std::string findWebFolder() {
   return index.empty() ? std::string() : index.substr(0, index.size() - sizeof "/index.html" + 1);
 }
 
-// The running program's own file, so each game's engine is this very build.
-std::string ownExecutable() {
-  char path[PATH_MAX];
-  return realpath("/proc/self/exe", path) ? std::string(path) : std::string("/proc/self/exe");
-}
-
 // Serves until SIGINT or SIGTERM. The signals are blocked in every thread and taken by one
 // waiting thread, so stopping happens outside a signal handler.
 int serve(const ServeOptions& options, const std::string& webDir, std::ostream& out) {
@@ -55,7 +47,8 @@ int serve(const ServeOptions& options, const std::string& webDir, std::ostream& 
   RegistrySettings settings;
   settings.maxGames = options.maxGames;
   settings.idleMs = int64_t(options.idleSeconds) * 1000;
-  settings.engine.path = ownExecutable();
+  // Each game's engine is this very build.
+  settings.engine.path = runningExecutablePath("/proc/self/exe");
   GameRegistry games(settings);
   httplib::Server server;
   if (!installRoutes(server, games, webDir, isLoopbackHost(options.host))) {

@@ -4,9 +4,9 @@
 
 #include "bots/elo_profile.h"
 #include "core/clock.h"
+#include "core/output.h"
 #include "search/threads.h"
 #include "uci/engine_state.h"
-#include "uci/output.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "calibration/calibrate_cli.h"
 #include "core/clock.h"
 #include "core/movegen.h"
+#include "core/output.h"
 #include "eval/tuning.h"
 #include "eval/weights_file.h"
 #include "match/match_cli.h"
@@ -21,7 +22,6 @@
 #include "uci/engine_state.h"
 #include "uci/options.h"
 #include "uci/selftest.h"
-#include "uci/output.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "core/clock.h"
 #include "core/movegen.h"
+#include "core/output.h"
 #include "eval/evaluate.h"
-#include "core/see.h"
+#include "eval/see.h"
 #include "uci/engine_state.h"
-#include "uci/output.h"
 
 void commandDisplay() {
   std::lock_guard lock(outputMutex());

@@ -8,9 +8,10 @@
 #include <utility>
 
 #include "adaptive/search_thread.h"
+#include "core/clock.h"
+#include "core/output.h"
 #include "uci/engine_state.h"
 #include "uci/options.h"
-#include "uci/output.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ SearchRequest parseGo(std::istream& words, const Position& pos, bool adaptive,
 }
 
 void goCommand(std::istream& words) {
+  const int64_t arrival = nowNanoseconds();
   EngineState& state = engineState();
   waitForSearch();
   const bool prepare = std::exchange(state.prepared, false);
@@ -145,6 +147,7 @@ void goCommand(std::istream& words) {
       parseGo(words, state.position, adaptiveMode(), limitStrength && limitStrength->value == "true",
               optionInt("MultiPV", 1), moveOverhead());
   request.callerStop = &state.stopRequested;
+  request.arrivalNs = arrival;
   state.endlessSearch = request.endless;
   request.prepare = prepare;
 

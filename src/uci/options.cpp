@@ -11,13 +11,13 @@
 #include "bots/elo_label.h"
 #include "bots/elo_profile.h"
 #include "bots/styles.h"
+#include "core/output.h"
 #include "eval/weights.h"
 #include "eval/weights_file.h"
 #include "search/search_limits.h"
 #include "search/thread_count.h"
 #include "search/tt.h"
 #include "uci/engine_state.h"
-#include "uci/output.h"
 
 namespace {
 

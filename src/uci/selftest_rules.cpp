@@ -5,7 +5,7 @@
 
 #include "core/attacks.h"
 #include "core/movegen.h"
-#include "core/see.h"
+#include "eval/see.h"
 #include "uci/selftest_groups.h"
 
 namespace {

@@ -9,15 +9,15 @@
 #include "bots/bot_catalog.h"
 #include "bots/data_dir.h"
 #include "core/movegen.h"
+#include "core/output.h"
+#include "eval/weights_file.h"
 #include "search/ordering.h"
 #include "talvek_version.h"
-#include "eval/weights_file.h"
 #include "uci/bench.h"
 #include "uci/diagnostics.h"
 #include "uci/engine_state.h"
 #include "uci/go_command.h"
 #include "uci/options.h"
-#include "uci/output.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/movegen.h"
-#include "core/see.h"
+#include "eval/see.h"
 #include "fuzz_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

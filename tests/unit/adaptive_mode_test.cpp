@@ -12,11 +12,11 @@
 #include "adaptive/full_strength.h"
 #include "bots/elo_profile.h"
 #include "bots/styles.h"
+#include "core/output.h"
 #include "search/thread_count.h"
 #include "search/tt.h"
-#include "uci/options.h"
-#include "uci/output.h"
 #include "test_position.h"
+#include "uci/options.h"
 
 namespace {
 

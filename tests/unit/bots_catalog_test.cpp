@@ -8,9 +8,9 @@
 #include "bots/data_files.h"
 #include "bots/elo_profile.h"
 #include "bots/styles.h"
+#include "core/output.h"
 #include "eval/weights.h"
 #include "uci/options.h"
-#include "uci/output.h"
 
 namespace {
 

@@ -98,19 +98,19 @@ TEST(CalibrationCampaign, AnchorsFixTheNamedParticipantsOrElseEveryRuler) {
   Campaign c;
   std::string error;
   ASSERT_TRUE(parse_campaign(BASE, "x", c, error)) << error;
-  EXPECT_EQ(anchor_rating(c, c.participants[0]), std::nullopt);
-  EXPECT_EQ(anchor_rating(c, c.participants[2]), 1350);
+  EXPECT_EQ(anchorRating(c, c.participants[0]), std::nullopt);
+  EXPECT_EQ(anchorRating(c, c.participants[2]), 1350);
   // Anchor lines may come before the participant; then only they are fixed.
   ASSERT_TRUE(parse_campaign(std::string("anchor a 1010\n") + BASE + "anchor b\npairing a b 2 1+0\n",
                              "x", c, error))
       << error;
-  EXPECT_EQ(anchor_rating(c, c.participants[0]), 1010);
-  EXPECT_EQ(anchor_rating(c, c.participants[1]), 1400);
-  EXPECT_EQ(anchor_rating(c, c.participants[2]), std::nullopt);
+  EXPECT_EQ(anchorRating(c, c.participants[0]), 1010);
+  EXPECT_EQ(anchorRating(c, c.participants[1]), 1400);
+  EXPECT_EQ(anchorRating(c, c.participants[2]), std::nullopt);
   Campaign list;
   ASSERT_TRUE(parse_campaign(job_list_text(c, plan_jobs(c)), "list", list, error)) << error;
   for (size_t i = 0; i < c.participants.size(); ++i)
-    EXPECT_EQ(anchor_rating(list, list.participants[i]), anchor_rating(c, c.participants[i])) << i;
+    EXPECT_EQ(anchorRating(list, list.participants[i]), anchorRating(c, c.participants[i])) << i;
   const struct {
     std::string text, error;
   } bad[] = {
@@ -371,10 +371,10 @@ TEST(CalibrationFit, AFreedRulerIsMeasuredAndTheLikelihoodPrefersTheFittedScale)
   EXPECT_NEAR(nominal[2].rating, 1550, 3);
   // The bot scores 50 % against sf1550 in both fits, so only the rulers' games differ:
   // 91 ln 0.91 + 9 ln 0.09 against 91 ln 0.76 + 9 ln 0.24 (+200 is 75.97 %).
-  EXPECT_NEAR(log_likelihood(measured, games) - log_likelihood(nominal, games), 7.585, 0.02);
+  EXPECT_NEAR(logLikelihood(measured, games) - logLikelihood(nominal, games), 7.585, 0.02);
   // One draw between equals: ln 0.5; one win of a player 400 above: ln(10/11).
-  EXPECT_NEAR(log_likelihood({{1500}, {1500}}, {{0, 1, 0.5}}), std::log(0.5), 1e-12);
-  EXPECT_NEAR(log_likelihood({{1900}, {1500}}, {{0, 1, 1}}), std::log(10.0 / 11), 1e-12);
+  EXPECT_NEAR(logLikelihood({{1500}, {1500}}, {{0, 1, 0.5}}), std::log(0.5), 1e-12);
+  EXPECT_NEAR(logLikelihood({{1900}, {1500}}, {{0, 1, 1}}), std::log(10.0 / 11), 1e-12);
 }
 
 TEST(CalibrationLabelMap, MeasuredLevelsBecomeAMonotoneMap) {

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
+#include "core/output.h"
 #include "uci/go_command.h"
-#include "uci/output.h"
 
 namespace {
 

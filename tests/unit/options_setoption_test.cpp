@@ -10,13 +10,13 @@
 
 #include "bots/data_dir.h"
 #include "bots/elo_profile.h"
+#include "core/output.h"
 #include "eval/weights.h"
 #include "eval/weights_file.h"
 #include "search/thread_count.h"
 #include "search/tt.h"
 #include "uci/engine_state.h"
 #include "uci/options.h"
-#include "uci/output.h"
 
 namespace fs = std::filesystem;
 

@@ -4,10 +4,10 @@
 
 #include <sstream>
 
+#include "core/output.h"
 #include "eval/weights.h"
 #include "search/thread_count.h"
 #include "uci/options.h"
-#include "uci/output.h"
 
 namespace {
 

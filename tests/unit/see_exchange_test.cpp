@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/movegen.h"
-#include "core/see.h"
+#include "eval/see.h"
 #include "eval/weights.h"
 #include "test_position.h"
 

@@ -12,9 +12,9 @@
 #include "adaptive/performance_tracker.h"
 #include "adaptive/tracker_phase.h"
 #include "bots/elo_profile.h"
+#include "core/output.h"
 #include "search/thread_count.h"
 #include "uci/options.h"
-#include "uci/output.h"
 
 namespace {
 

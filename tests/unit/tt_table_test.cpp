@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/output.h"
 #include "search/tt.h"
-#include "uci/output.h"
 
 namespace {
 

@@ -36,6 +36,16 @@ def rulers(fit):
 
 def table(fit):
     lines = [
+        "# The measured ruler",
+        "",
+        "Stockfish 15.1 with `UCI_LimitStrength` at each `UCI_Elo` setting, rated by the fit of",
+        "every calibration game with one anchor, `UCI_Elo` 1350 = 1350 (written by",
+        "`tools/calibration/ruler-report.py` from the fit's JSON). Beside it the two assumed",
+        "scales: nominal (the rating is the setting) and the refit formula (the Elo that",
+        "stockfish's makers' later formula gives to the skill level 15.1 plays at the setting).",
+        "",
+        "![Measured ruler against both formulas](measured-ruler.svg)",
+        "",
         "| setting (UCI_Elo) | skill level | games | measured | 95 % interval | nominal | refit formula |",
         "|---|---|---|---|---|---|---|",
     ]

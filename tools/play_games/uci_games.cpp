@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     const int opening = (index / 2) % OPENING_LINE_COUNT;
     GameRecord game = new_game();
     play_opening(game, opening);
-    const GameEnd end = play_hosted_game(game, sides, settings.rules);
+    const HostedGameEnd end = play_hosted_game(game, sides, settings.rules);
     countResult(sides[WHITE]->tally, end.whiteResult);
     countResult(sides[BLACK]->tally, -end.whiteResult);
     ++played;

@@ -48,7 +48,7 @@ bool ended(const GameSnapshot& shot) { return shot.end.reason != EndReason::None
 TEST(GameSession, ChecksEveryPlayerMoveBeforeTheEngineSeesIt) {
   GameSession game("a", setupFor(WHITE), quickEngine());
   std::string error;
-  ASSERT_TRUE(game.begin(error)) << error;
+  ASSERT_EQ(game.begin(error), BeginOutcome::Started) << error;
   const struct {
     const char* text;
     MoveOutcome outcome;
@@ -77,7 +77,7 @@ TEST(GameSession, ChecksEveryPlayerMoveBeforeTheEngineSeesIt) {
 TEST(GameSession, TheEngineOpensWhenThePlayerHasBlack) {
   GameSession game("b", setupFor(BLACK), quickEngine());
   std::string error;
-  ASSERT_TRUE(game.begin(error)) << error;
+  ASSERT_EQ(game.begin(error), BeginOutcome::Started) << error;
   EXPECT_EQ(game.playerMove("e7e5"), MoveOutcome::NotPlayersTurn);
   const GameSnapshot shot = waitFor(game, playersTurn);
   ASSERT_EQ(shot.moves.size(), 1u);
@@ -88,7 +88,7 @@ TEST(GameSession, TheEngineOpensWhenThePlayerHasBlack) {
 TEST(GameSession, ThePlayersFlagFallsOnTheServerClock) {
   GameSession game("c", setupFor(WHITE, {"tiny", 300, 0}), quickEngine());
   std::string error;
-  ASSERT_TRUE(game.begin(error)) << error;
+  ASSERT_EQ(game.begin(error), BeginOutcome::Started) << error;
   const GameSnapshot shot = waitFor(game, ended);
   EXPECT_EQ(shot.end.reason, EndReason::Time);
   EXPECT_EQ(shot.end.result, "0-1");
@@ -103,7 +103,7 @@ TEST(GameSession, EndsByTheRulesAndByResignation) {
   GameSession mate("d", setupFor(WHITE, {"untimed", 0, 0}, "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1"),
                    quickEngine());
   std::string error;
-  ASSERT_TRUE(mate.begin(error)) << error;
+  ASSERT_EQ(mate.begin(error), BeginOutcome::Started) << error;
   ASSERT_EQ(mate.playerMove("a1a8"), MoveOutcome::Played);
   GameSnapshot shot = mate.snapshot();
   EXPECT_EQ(shot.end.reason, EndReason::Checkmate);
@@ -111,7 +111,7 @@ TEST(GameSession, EndsByTheRulesAndByResignation) {
   EXPECT_FALSE(shot.thinking);
 
   GameSession resigned("e", setupFor(BLACK), quickEngine());
-  ASSERT_TRUE(resigned.begin(error)) << error;
+  ASSERT_EQ(resigned.begin(error), BeginOutcome::Started) << error;
   EXPECT_TRUE(resigned.resign());  // also while the engine thinks
   shot = waitFor(resigned, playersTurn);
   EXPECT_EQ(shot.end.reason, EndReason::Resignation);
@@ -126,7 +126,7 @@ TEST(GameSession, RefusesStartPositionsThatCannotBePlayed) {
                           "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {     // already stalemate
     GameSession game("f", setupFor(WHITE, {"untimed", 0, 0}, fen), quickEngine());
     std::string error;
-    EXPECT_FALSE(game.begin(error)) << fen;
+    EXPECT_EQ(game.begin(error), BeginOutcome::BadPosition) << fen;
     EXPECT_TRUE(error.starts_with("invalid fen")) << error;
     EXPECT_EQ(game.enginePid(), -1) << fen;
   }
@@ -137,9 +137,9 @@ TEST(GameSession, AKilledEngineEndsOnlyItsOwnGame) {
   GameSession waiting("h", setupFor(WHITE), quickEngine());
   GameSession bystander("i", setupFor(WHITE), quickEngine());
   std::string error;
-  ASSERT_TRUE(thinking.begin(error)) << error;
-  ASSERT_TRUE(waiting.begin(error)) << error;
-  ASSERT_TRUE(bystander.begin(error)) << error;
+  ASSERT_EQ(thinking.begin(error), BeginOutcome::Started) << error;
+  ASSERT_EQ(waiting.begin(error), BeginOutcome::Started) << error;
+  ASSERT_EQ(bystander.begin(error), BeginOutcome::Started) << error;
   // One engine dies while it searches, the other while the player thinks.
   kill(thinking.enginePid(), SIGKILL);
   kill(waiting.enginePid(), SIGKILL);
@@ -174,11 +174,11 @@ TEST(GameSession, AnEngineThatBreaksTheProtocolEndsTheGameWithAReason) {
     GameSession game("j", setupFor(BLACK), engine);
     std::string error;
     if (!c.messagePart) {  // no answer to the handshake: the game is not created
-      EXPECT_FALSE(game.begin(error)) << c.script;
+      EXPECT_EQ(game.begin(error), BeginOutcome::EngineFailed) << c.script;
       EXPECT_NE(error.find("isready"), std::string::npos) << error;
       continue;
     }
-    ASSERT_TRUE(game.begin(error)) << c.script << ": " << error;
+    ASSERT_EQ(game.begin(error), BeginOutcome::Started) << c.script << ": " << error;
     const GameSnapshot shot = waitFor(game, ended);
     EXPECT_EQ(shot.end.reason, EndReason::Engine) << c.script;
     EXPECT_NE(shot.end.message.find(c.messagePart), std::string::npos) << shot.end.message;
@@ -209,7 +209,7 @@ TEST(GameRegistry, BoundsTheGamesInProgress) {
 
   ASSERT_TRUE(second->resign());  // a finished game frees its place but stays for its PGN
   ASSERT_EQ(games.create(setupFor(WHITE, {"untimed", 0, 0}, "bad"), third, error),
-            CreateOutcome::Rejected);
+            CreateOutcome::BadPosition);
   ASSERT_EQ(games.create(setupFor(WHITE), third, error), CreateOutcome::Created) << error;
   EXPECT_EQ(games.find(second->snapshot().id), second);
   EXPECT_EQ(games.size(), 3u);

@@ -140,8 +140,11 @@ bool hasLegalMove(const Position& pos) {
 }
 
 LegalMoveFilter::LegalMoveFilter(const Position& pos, bool inCheck) : pos_(pos) {
-  const Square king = pos.kingSquare(pos.sideToMove);
-  if (king != SQ_NONE && !inCheck) {
+  // The shortcut holds for a side with one king. A board from a FEN may hold two, and isLegal
+  // then guards the first of wherever they stand after the move: every move takes it.
+  const Bitboard kings = pos.piecesOf(pos.sideToMove, KING);
+  const Square king = lsb(kings);
+  if (kings && !(kings & (kings - 1)) && !inCheck) {
     quick_ = true;
     fullTest_ = pinnedMen(pos, king) | bit(king);
   }

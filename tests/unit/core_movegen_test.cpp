@@ -140,6 +140,18 @@ TEST(Generation, RandomGamesStayConsistent) {
   EXPECT_GT(movesPlayed, 5000);
 }
 
+// With two kings of a side the shortcut would pass Kb3-b2, which isLegal refuses: the king
+// then first in square order stands on b2, in the rook's line.
+TEST(Legality, TheShortcutAgreesOnBoardsWithTwoKings) {
+  const Position pos = fromFen("1r2k3/8/8/8/8/1K6/2K5/8 w - - 0 1");
+  const LegalMoveFilter filter(pos, inCheck(pos));
+  MoveList all;
+  generateMoves(pos, all, false);
+  for (int i = 0; i < all.count; ++i)
+    EXPECT_EQ(filter.legal(all.moves[i]), isLegal(pos, all.moves[i])) << moveToUci(all.moves[i]);
+  EXPECT_FALSE(filter.legal(makeMoveCode(parseSquare("b3"), parseSquare("b2"))));
+}
+
 // Boards no game can reach are accepted by the FEN reader; generation must stay in bounds.
 TEST(Generation, OverfullBoardsStayInsideTheMoveList) {
   for (const char* fen : {"QQQQQQQQ/8/QQQQQQQQ/8/QQQQQQQQ/8/QQQQQQQQ/8 w - - 0 1",

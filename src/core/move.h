@@ -36,6 +36,19 @@ bool isAttacked(const Position& pos, Square s, int by);
 Bitboard attackersTo(const Position& pos, Square s, Bitboard occupied);
 bool isLegal(const Position& pos, Move m);
 bool givesCheck(const Position& pos, Move m);
+// The key after the move for the usual move: the mover goes from its square to the target,
+// a man there is taken, the side changes and an en passant square lapses. Changes of the
+// castling rights, a new en passant square and promotions are left out: a guess, exact for
+// most moves, for fetching the child's table entry before the move is made.
+inline uint64_t likelyKeyAfter(const Position& pos, Move m) {
+  const Square from = moveFrom(m), to = moveTo(m);
+  const int moved = pos.board[from], taken = pos.board[to];
+  uint64_t key = pos.key ^ zobrist::sideKey ^ zobrist::pieceSquareKey[moved][from] ^
+                 zobrist::pieceSquareKey[moved][to];
+  if (taken != NO_PIECE) key ^= zobrist::pieceSquareKey[taken][to];
+  if (pos.epSquare != SQ_NONE) key ^= zobrist::epKey[fileOf(pos.epSquare)];
+  return key;
+}
 // A cheap pre-test for givesCheck that passes every checking move: false means the move
 // surely gives no check. Castling, en passant and promotions always pass.
 bool mayGiveCheck(const Position& pos, Move m);

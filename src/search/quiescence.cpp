@@ -79,6 +79,7 @@ int quiescence(const Position& pos, int alpha, int beta, int ply, int qply) {
   for (int k = 0; k < list.count; ++k) {
     const Move move = pick_move(list, scores, k);
     if (!legality.legal(move)) continue;
+    tt().prefetch(likelyKeyAfter(pos, move));
     // Checks are always tried; the table move only when it does not lose material; any
     // other losing capture is left out, before it is made.
     if (!in_check && moveKind(move) != PROMOTION &&
@@ -87,7 +88,6 @@ int quiescence(const Position& pos, int alpha, int beta, int ply, int qply) {
       continue;
     Position child = pos;
     makeMove(child, move);
-    tt().prefetch(child.key);
 
     push_key(child.key);
     const int v = -quiescence(child, -beta, -alpha, ply + 1, qply + 1);

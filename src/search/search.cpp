@@ -204,6 +204,7 @@ int search(const Position& pos, int depth, int alpha, int beta, int ply, bool cu
   for (int k = 0; k < list.count; ++k) {
     const Move move = pick_move(list, scores, k);
     if (!legality.legal(move)) continue;
+    tt().prefetch(likelyKeyAfter(pos, move));
     // Most moves pruned below give no check, which the cheap pre-test shows without making
     // them; the others are made here, the rest once they survive the pruning.
     Position child;
@@ -228,7 +229,6 @@ int search(const Position& pos, int depth, int alpha, int beta, int ply, bool cu
       child = pos;
       makeMove(child, move);
     }
-    tt().prefetch(child.key);
     ss.current_move = move;
     // Earlier searched moves get a malus after a cut-off; the cutting move itself does not.
     const int quietsBefore = quietCount, capturesBefore = captureCount;

@@ -156,4 +156,23 @@ TEST(MakeMove, ClocksAtTheTopOfTheirRangeSaturate) {
   EXPECT_EQ(pos.fullmoveNumber, INT32_MAX);
 }
 
+// The early table fetch guesses the child's key; a wrong guess only costs speed, so only the
+// moves it claims to know are checked, and there must be plenty of them.
+TEST(MakeMove, LikelyKeyAfterIsExactForMovesThatKeepRightsAndSetNoEnPassant) {
+  const Position pos = fromFen("r3k2r/pp1n1ppp/2p1b3/3pP3/4n3/2N2N2/PPP2PPP/R3K2R w KQkq d6 0 10");
+  MoveList list;
+  legalMoves(pos, list);
+  int checked = 0;
+  for (int i = 0; i < list.count; ++i) {
+    const Move m = list.moves[i];
+    Position child = pos;
+    makeMove(child, m);
+    if (moveKind(m) != NORMAL || child.castling != pos.castling || child.epSquare != SQ_NONE)
+      continue;
+    EXPECT_EQ(likelyKeyAfter(pos, m), child.key) << moveToUci(m);
+    ++checked;
+  }
+  EXPECT_GE(checked, 15);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "adaptive/full_strength.h"
 #include "adaptive/opening_variety.h"
 #include "adaptive/performance_tracker.h"
+#include "bots/elo_profile.h"
 #include "bots/styles.h"
 #include "core/output.h"
 #include "core/random.h"

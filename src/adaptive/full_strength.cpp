@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bots/elo_profile.h"
 #include "search/thread_count.h"
 #include "search/tt.h"
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "bots/elo_profile.h"
 #include "eval/weights.h"
+#include "search/strength.h"
 
 struct StrengthSettings {
   StrengthLimits limits;

@@ -1,7 +1,7 @@
 #include "search/control.h"
 
-#include "bots/elo_profile.h"
 #include "core/clock.h"
+#include "search/strength.h"
 
 SearchControl& searchControl() {
   static SearchControl control;

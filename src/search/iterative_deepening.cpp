@@ -4,7 +4,6 @@
 #include <chrono>
 #include <thread>
 
-#include "bots/elo_profile.h"
 #include "core/movegen.h"
 #include "core/output.h"
 #include "eval/evaluate.h"

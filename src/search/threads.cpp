@@ -5,7 +5,6 @@
 #include <iostream>
 #include <thread>
 
-#include "bots/elo_profile.h"
 #include "core/clock.h"
 #include "search/control.h"
 #include "search/iterative_deepening.h"

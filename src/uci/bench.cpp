@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "bots/elo_profile.h"
 #include "core/clock.h"
 #include "core/output.h"
+#include "search/strength.h"
 #include "search/threads.h"
 #include "uci/engine_state.h"
 

@@ -4,11 +4,11 @@
 
 #include <sstream>
 
-#include "bots/elo_profile.h"
 #include "search/control.h"
 #include "search/iterative_deepening.h"
 #include "search/ordering.h"
 #include "search/repetition.h"
+#include "search/strength.h"
 #include "search/thread_count.h"
 #include "search/threads.h"
 #include "search/tt.h"

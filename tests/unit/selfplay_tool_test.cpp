@@ -10,8 +10,8 @@
 
 #include "core/movegen.h"
 #include "eval/weights.h"
-#include "search/selfplay.h"
 #include "search/thread_count.h"
+#include "tools/selfplay.h"
 
 namespace {
 

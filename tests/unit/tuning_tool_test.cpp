@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "eval/evaluate.h"
-#include "eval/tuning.h"
 #include "eval/weights.h"
 #include "search/thread_count.h"
 #include "test_position.h"
+#include "tools/tuning.h"
 
 namespace {
 

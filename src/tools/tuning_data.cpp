@@ -4,10 +4,10 @@
 #include <sstream>
 
 #include "core/movegen.h"
-#include "eval/tuning.h"
 #include "match/game_record.h"
 #include "search/ordering.h"
 #include "search/threads.h"
+#include "tools/tuning.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "search/selfplay.h"
+#include "tools/selfplay.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "eval/tuning.h"
+#include "tools/tuning.h"
 
 #include <algorithm>
 #include <cmath>

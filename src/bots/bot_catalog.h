@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "botdata/style_table.h"
+#include "bots/elo_profile.h"
 
 struct BotProfile {
   std::string id;
@@ -48,8 +49,16 @@ std::vector<BotProfile>& botCatalog();
 // The id given to the last applyBot.
 const std::string& currentBot();
 
-// Applies the bot's style and Elo, mirrors them in the options and prints two confirmation
-// lines; an id without a known style only prints a not-found line.
-void applyBot(const std::string& id);
+// What applyBot put in force, for the option layer to mirror and report.
+struct AppliedBot {
+  const StyleProfile* style = nullptr;  // nullptr: the id names no known style, nothing changed
+  int elo = 0;                          // the Elo the bot shows
+  double internal = 0;                  // the internal level it plays at
+  EloLevel level{};                     // the handicaps of that level's whole part
+  std::string displayName;              // from the catalog, else the id
+};
+
+// Remembers the id as the current bot and applies its style and Elo. Prints nothing.
+AppliedBot applyBot(const std::string& id);
 // The catalog as info lines, under the output lock.
 void listBots();

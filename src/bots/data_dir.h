@@ -1,6 +1,6 @@
 #pragma once
-// Where the data files are (beside the executable, an install's share/talvek, or
-// $TALVEK_DATA), and what is loaded from there at start-up.
+// Where the data files are: beside the executable, an install's share/talvek, or
+// $TALVEK_DATA.
 
 #include <string>
 #include <vector>
@@ -33,10 +33,3 @@ std::string dataDirectoryFile(const std::string& name);
 // The weights file loaded last with success; empty before the first.
 const std::string& currentWeightsFile();
 void setCurrentWeightsFile(const std::string& path);
-
-// Loads weights_default.txt, the bot catalog bots.txt and the calibration map when found.
-// Prints nothing: what could not be loaded is kept for startupDataProblem.
-void loadStartupData();
-// One line saying which data files the last loadStartupData could not load and where it
-// looked; empty when everything loaded.
-const std::string& startupDataProblem();

@@ -125,14 +125,6 @@ int runToolOption(int argc, char** argv) {
   return -1;
 }
 
-void startupLoading(int argc, char** argv) {
-  setExecutableDirectory(runningExecutablePath(argc >= 1 && argv[0] ? argv[0] : ""));
-  buildOptions();
-  std::string error;
-  parseFen(engineState().position, START_FEN, error);
-  loadStartupData();
-}
-
 bool runInfoOption(int argc, char** argv) {
   if (argc < 2 || !argv[1]) return false;
   const std::string option = argv[1];
@@ -148,7 +140,7 @@ bool runInfoOption(int argc, char** argv) {
     listBots();
     uciOut().flush();
   } else if (option == "--bot") {
-    if (argc > 2 && argv[2]) applyBot(argv[2]);
+    if (argc > 2 && argv[2]) selectBot(argv[2]);
     uciOut().flush();
   } else {
     return false;

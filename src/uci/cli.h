@@ -5,5 +5,3 @@
 int runToolOption(int argc, char** argv);
 // Handles an information option in argv[1]; true when it did (the process then exits 0).
 bool runInfoOption(int argc, char** argv);
-// Start-up loading before the information options and the UCI loop.
-void startupLoading(int argc, char** argv);

@@ -167,7 +167,7 @@ void setStoredOption(UciOption& option, const std::string& value) {
   } else if (option.name == "WeightsFile") {
     if (value != "<empty>") loadWeightsAndReport(value);
   } else if (option.name == "Bot") {
-    applyBot(value);
+    selectBot(value);
   } else if (option.name == "Boldness") {
     applyBoldness(readInteger(value));
     refreshWeightOptions();
@@ -177,6 +177,10 @@ void setStoredOption(UciOption& option, const std::string& value) {
   } else if (option.name == "UCI_LimitStrength") {
     setLimitStrength(value);
   }
+}
+
+void setOptionValue(const char* name, const std::string& value) {
+  if (UciOption* option = findOption(name)) option->value = value;
 }
 
 void dispatch(UciOption& option, const std::string& value) {
@@ -297,6 +301,29 @@ void setOption(std::istream& words) {
 void refreshWeightOptions() {
   for (UciOption& option : options)
     if (option.weightIndex >= 0) option.value = std::to_string(weight_current(option.weightIndex));
+}
+
+void selectBot(const std::string& id) {
+  std::ostream& out = uciOut();
+  const AppliedBot bot = applyBot(id);
+  if (!bot.style) {
+    out << "info string bot '" << id << "' not found";
+    if (!botCatalog().empty())
+      out << " (" << botCatalog().size() << " bots available, use the listbots command)";
+    out << '\n';
+    return;
+  }
+  refreshWeightOptions();
+  setOptionValue("UCI_Elo", std::to_string(bot.elo));
+  setOptionValue("Style", std::string(bot.style->name));
+  setOptionValue("UCI_LimitStrength", "true");
+
+  out << "info string bot " << id << " elo " << bot.elo << " style " << bot.style->id << " name \""
+      << bot.displayName << "\"" << botLevelNote(id) << '\n';
+  out << "info string applied: " << bot.style->overrides.size() << " style weights, depth "
+      << appliedDepthText() << ", nodes " << bot.level.nodeLimit << ", eval noise "
+      << bot.level.moveError / 2 << " cp, move noise " << bot.level.moveNoise << " cp, blunder "
+      << bot.level.blunderPct << "%\n";
 }
 
 void loadWeightsAndReport(const std::string& path) {

@@ -32,6 +32,9 @@ void printOptions(std::ostream& out);
 void setOption(std::istream& words);
 // Sets every weight option's value to its weight's current value.
 void refreshWeightOptions();
+// Applies the bot, mirrors its Elo, style and limited strength in the options and prints two
+// confirmation lines; an id without a known style only prints a not-found line.
+void selectBot(const std::string& id);
 
 // Reads a weights file into the registry and reports the outcome as info lines.
 void loadWeightsAndReport(const std::string& path);

@@ -7,7 +7,6 @@
 #include "adaptive/adaptive_mode.h"
 #include "adaptive/performance_tracker.h"
 #include "bots/bot_catalog.h"
-#include "bots/data_dir.h"
 #include "core/movegen.h"
 #include "core/output.h"
 #include "eval/weights_file.h"
@@ -18,6 +17,7 @@
 #include "uci/engine_state.h"
 #include "uci/go_command.h"
 #include "uci/options.h"
+#include "uci/startup.h"
 
 namespace {
 

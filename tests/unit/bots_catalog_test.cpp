@@ -162,7 +162,7 @@ class ApplyBotTest : public ::testing::Test {
 };
 
 TEST_F(ApplyBotTest, BotAppliesItsStyleAndEloAndMirrorsThemInTheOptions) {
-  applyBot("v1200-stier");
+  selectBot("v1200-stier");
   EXPECT_EQ(printed(),
             "info string bot v1200-stier elo 1200 style thunder name \"v1200-stier\"\n"
             "info string applied: 17 style weights, depth 8, nodes 36025, eval noise 29 cp, "
@@ -186,10 +186,10 @@ TEST_F(ApplyBotTest, CatalogSuppliesTheDisplayName) {
                         "v3000-fire 3000 fire \"Too Strong\" hot\n");
   botCatalog() = readBotCatalog(in);
   // Found by its canonical id, also when named by the bot word.
-  applyBot("v1200-stier");
+  selectBot("v1200-stier");
   EXPECT_NE(printed().find("name \"Stier 1200\"\n"), std::string::npos);
   // Found by the id as given; the Elo still falls back to 2800.
-  applyBot("v3000-fire");
+  selectBot("v3000-fire");
   EXPECT_NE(printed().find("info string bot v3000-fire elo 2800 style fire name \"Too Strong\"\n"),
             std::string::npos);
   EXPECT_EQ(strengthLimits().maxDepth, 22);
@@ -201,11 +201,11 @@ TEST_F(ApplyBotTest, UnknownStyleChangesNothing) {
   const std::vector<int> weights = currentWeights();
   const StrengthLimits limits = strengthLimits();
 
-  applyBot("fire");
+  selectBot("fire");
   EXPECT_EQ(printed(), "info string bot 'fire' not found\n");
   std::istringstream in(botsText());
   botCatalog() = readBotCatalog(in);
-  applyBot("v1200-lightning");
+  selectBot("v1200-lightning");
   EXPECT_EQ(printed(),
             "info string bot 'v1200-lightning' not found (215 bots available, use the listbots "
             "command)\n");

@@ -16,6 +16,7 @@
 #include "eval/weights.h"
 #include "eval/weights_file.h"
 #include "uci/options.h"
+#include "uci/startup.h"
 
 namespace fs = std::filesystem;
 

@@ -28,8 +28,13 @@ struct AdaptiveGame {
 AdaptiveGame& adaptive_game();
 void reset_adaptive_game();
 
-// The "Adaptive" option: "true" or "false".
-void set_adaptive(const std::string& value);
+// The "Adaptive" option: "true" or "false". Switching on saves the weights, the strength, the
+// threads and the hash size it overrides; switching off puts them back. Returns whether the
+// mode changed; the caller keeps the option table's own copy.
+bool set_adaptive(const std::string& value);
+bool adaptiveMode();
+// Sets the flag alone, without saving or restoring anything.
+void setAdaptiveMode(bool on);
 
 // Game ply of a position from its move counters, capped at 1000000000.
 int64_t game_ply(const Position& pos);

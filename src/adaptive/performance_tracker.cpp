@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <sstream>
 
+#include "adaptive/adaptive_mode.h"
 #include "adaptive/full_strength.h"
 #include "core/output.h"
-#include "uci/options.h"
 
 namespace {
+
+bool livePerformanceOn = false;
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
@@ -101,6 +103,10 @@ std::mutex& tracker_mutex() {
   static std::mutex mutex;
   return mutex;
 }
+
+bool livePerformance() { return livePerformanceOn; }
+
+void setLivePerformance(bool on) { livePerformanceOn = on; }
 
 bool tracker_enabled() { return adaptiveMode() || livePerformance(); }
 

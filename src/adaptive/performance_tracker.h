@@ -53,6 +53,9 @@ struct PerformanceTracker {
 PerformanceTracker& performance_tracker();
 std::mutex& tracker_mutex();
 
+// The "LivePerformance" flag.
+bool livePerformance();
+void setLivePerformance(bool on);
 // The tracker works while Adaptive or LivePerformance is on.
 bool tracker_enabled();
 

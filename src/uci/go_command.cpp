@@ -7,11 +7,12 @@
 #include <thread>
 #include <utility>
 
-#include "adaptive/search_thread.h"
+#include "adaptive/adaptive_mode.h"
 #include "core/clock.h"
 #include "core/output.h"
 #include "uci/engine_state.h"
 #include "uci/options.h"
+#include "uci/search_thread.h"
 
 namespace {
 

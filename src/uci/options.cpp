@@ -24,8 +24,6 @@ namespace {
 std::vector<UciOption> options;
 std::optional<std::vector<UciOption>> saved;
 int moveOverheadMs = 50;
-bool adaptiveOn = false;
-bool livePerformanceOn = false;
 
 // A decimal integer read like the C library does it (blanks, sign, digits; none reads 0),
 // saturated to the int range.
@@ -183,6 +181,20 @@ void setOptionValue(const char* name, const std::string& value) {
   if (UciOption* option = findOption(name)) option->value = value;
 }
 
+// The mode saves and restores the settings it overrides; the table is kept here, whole, from
+// before the switch (the mode leaves it alone) until switching off puts it back.
+void switchAdaptive(UciOption& option, const std::string& value) {
+  if (!set_adaptive(value)) return;
+  if (adaptiveMode()) {
+    saved = options;
+    option.value = "true";
+    refreshWeightOptions();
+  } else {
+    options = std::move(*saved);
+    saved.reset();
+  }
+}
+
 void dispatch(UciOption& option, const std::string& value) {
   std::ostream& out = uciOut();
   if (option.name == "MultiPV") {
@@ -195,12 +207,12 @@ void dispatch(UciOption& option, const std::string& value) {
       return;
     }
     const bool wasTracking = tracker_enabled();
-    livePerformanceOn = value == "true";
+    setLivePerformance(value == "true");
     storeSurvivingValue(option, value);
     if (tracker_enabled() != wasTracking) reset_tracker();
     return;
   }
-  if (option.name == "Adaptive") return set_adaptive(value);
+  if (option.name == "Adaptive") return switchAdaptive(option, value);
   if (option.name == "Move Overhead") {
     moveOverheadMs = std::clamp(readInteger(value), 0, 5000);
     storeSurvivingValue(option, std::to_string(moveOverheadMs));
@@ -284,7 +296,7 @@ void setOption(std::istream& words) {
   const std::string name = joinWords(nameWords);
   const std::string value = joinWords(valueWords);
 
-  if (adaptiveOn && name != "Adaptive" && name != "LivePerformance" && name != "Move Overhead") {
+  if (adaptiveMode() && name != "Adaptive" && name != "LivePerformance" && name != "Move Overhead") {
     uciOut() << "info string Adaptive active: ignored option " << name << '\n';
     return;
   }
@@ -340,9 +352,3 @@ void loadWeightsAndReport(const std::string& path) {
 }
 
 int moveOverhead() { return moveOverheadMs; }
-
-bool adaptiveMode() { return adaptiveOn; }
-
-void setAdaptiveMode(bool on) { adaptiveOn = on; }
-
-bool livePerformance() { return livePerformanceOn; }

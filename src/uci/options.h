@@ -41,9 +41,3 @@ void loadWeightsAndReport(const std::string& path);
 
 // Milliseconds kept back from every move's time budget ("Move Overhead").
 int moveOverhead();
-// The "Adaptive" mode flag; while it is on, setOption accepts only the options the mode
-// leaves settable. The mode's own switch sets it.
-bool adaptiveMode();
-void setAdaptiveMode(bool on);
-// The "LivePerformance" flag.
-bool livePerformance();

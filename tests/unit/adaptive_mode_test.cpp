@@ -40,7 +40,7 @@ class AdaptiveMode : public ::testing::Test {
     reset_adaptive_game();
   }
   void TearDown() override {
-    if (adaptiveMode()) set_adaptive("false");
+    if (adaptiveMode()) setOptionText("name Adaptive value false");
     setUciOut(&std::cout);
     reset_weights();
     fullStrength();

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "adaptive/adaptive_mode.h"
+#include "adaptive/performance_tracker.h"
 #include "bots/data_dir.h"
 #include "bots/elo_profile.h"
 #include "core/output.h"

@@ -1,4 +1,4 @@
-#include "adaptive/search_thread.h"
+#include "uci/search_thread.h"
 
 #include <algorithm>
 
@@ -11,7 +11,6 @@
 #include "core/output.h"
 #include "core/random.h"
 #include "search/threads.h"
-#include "uci/options.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "server/serve_command.h"
+#include "tools/tool_options.h"
 #include "uci/cli.h"
 #include "uci/startup.h"
 #include "uci/uci_loop.h"

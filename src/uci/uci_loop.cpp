@@ -7,12 +7,13 @@
 #include "adaptive/adaptive_mode.h"
 #include "adaptive/performance_tracker.h"
 #include "bots/bot_catalog.h"
+#include "core/clock.h"
 #include "core/movegen.h"
 #include "core/output.h"
 #include "eval/weights_file.h"
 #include "search/ordering.h"
 #include "talvek_version.h"
-#include "uci/bench.h"
+#include "tools/bench.h"
 #include "uci/diagnostics.h"
 #include "uci/engine_state.h"
 #include "uci/go_command.h"
@@ -32,6 +33,17 @@ void commandUci() {
   out << "uciok" << std::endl;
   // Said after the handshake, where every GUI reads it, rather than at start-up.
   if (!startupDataProblem().empty()) out << "info string " << startupDataProblem() << '\n';
+}
+
+void commandBench(std::istream& words) {
+  // The bench searches use the same search state as a running "go".
+  waitForSearch();
+  int depth = 10;
+  if (!(words >> depth)) depth = 10;
+  depth = std::max(depth, 1);
+  const TimedCount counted = timeCount([&] { return runBench(depth); });
+  uciOut() << "info string bench depth " << depth << " nodes " << counted.nodes << " time "
+           << counted.ms << " ms nps " << counted.rate() << '\n';
 }
 
 void commandIsReady() {

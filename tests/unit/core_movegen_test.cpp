@@ -5,7 +5,7 @@
 
 #include "core/move.h"
 #include "core/movegen.h"
-#include "uci/selftest_groups.h"
+#include "selftest/groups.h"
 #include "test_position.h"
 
 namespace {

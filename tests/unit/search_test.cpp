@@ -17,7 +17,7 @@
 #include "search/thread_count.h"
 #include "search/threads.h"
 #include "search/tt.h"
-#include "uci/selftest_search_setup.h"
+#include "selftest/search_setup.h"
 #include "test_position.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "uci/selftest.h"
-#include "uci/selftest_groups.h"
+#include "selftest/groups.h"
+#include "selftest/selftest.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "uci/selftest_groups.h"
+#include "selftest/groups.h"
 
 const std::array<PerftCase, 6> PERFT_CASES = {{
     {"startpos", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",

@@ -2,9 +2,6 @@
 // The fixed search benchmark behind "bench" and --bench.
 
 #include <cstdint>
-#include <istream>
 
 // Searches four fixed positions to the depth at full strength; returns the total nodes.
 uint64_t runBench(int depth);
-
-void commandBench(std::istream& words);

@@ -1,12 +1,9 @@
-#include "uci/bench.h"
+#include "tools/bench.h"
 
 #include <sstream>
 
-#include "core/clock.h"
-#include "core/output.h"
 #include "search/strength.h"
 #include "search/threads.h"
-#include "uci/engine_state.h"
 
 namespace {
 
@@ -36,15 +33,4 @@ uint64_t runBench(int depth) {
   }
   setStrengthLimits(saved);
   return total;
-}
-
-void commandBench(std::istream& words) {
-  // The bench searches use the same search state as a running "go".
-  waitForSearch();
-  int depth = 10;
-  if (!(words >> depth)) depth = 10;
-  depth = std::max(depth, 1);
-  const TimedCount counted = timeCount([&] { return runBench(depth); });
-  uciOut() << "info string bench depth " << depth << " nodes " << counted.nodes << " time "
-           << counted.ms << " ms nps " << counted.rate() << '\n';
 }

@@ -1,9 +1,9 @@
-#include "uci/selftest.h"
+#include "selftest/selftest.h"
 
 #include <fstream>
 
 #include "eval/weights.h"
-#include "uci/selftest_groups.h"
+#include "selftest/groups.h"
 
 int runSelfTests(const std::string& dataDir, std::ostream& out) {
   reset_weights();

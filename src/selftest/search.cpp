@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/movegen.h"
-#include "uci/selftest_groups.h"
-#include "uci/selftest_search_setup.h"
+#include "selftest/groups.h"
+#include "selftest/search_setup.h"
 
 namespace {
 

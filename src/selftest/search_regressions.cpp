@@ -8,8 +8,8 @@
 #include "search/quiescence.h"
 #include "search/search.h"
 #include "search/time_manager.h"
-#include "uci/selftest_groups.h"
-#include "uci/selftest_search_setup.h"
+#include "selftest/groups.h"
+#include "selftest/search_setup.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "adaptive/adaptive_chooser.h"
 #include "core/movegen.h"
 #include "search/search_types.h"
-#include "uci/selftest_groups.h"
+#include "selftest/groups.h"
 
 namespace {
 

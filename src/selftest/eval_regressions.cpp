@@ -3,7 +3,7 @@
 #include "eval/eval_info.h"
 #include "eval/eval_terms.h"
 #include "eval/weights.h"
-#include "uci/selftest_groups.h"
+#include "selftest/groups.h"
 
 namespace {
 

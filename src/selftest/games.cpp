@@ -8,7 +8,7 @@
 #include "core/movegen.h"
 #include "eval/evaluate.h"
 #include "eval/weights.h"
-#include "uci/selftest_groups.h"
+#include "selftest/groups.h"
 
 namespace {
 

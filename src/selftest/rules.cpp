@@ -6,7 +6,7 @@
 #include "core/attacks.h"
 #include "core/movegen.h"
 #include "eval/see.h"
-#include "uci/selftest_groups.h"
+#include "selftest/groups.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/position.h"
-#include "uci/selftest_report.h"
+#include "selftest/report.h"
 
 struct PerftCase {
   const char* name;

@@ -8,7 +8,7 @@
 #include "bots/elo_profile.h"
 #include "bots/styles.h"
 #include "eval/weights.h"
-#include "uci/selftest_groups.h"
+#include "selftest/groups.h"
 
 namespace {
 

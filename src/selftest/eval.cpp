@@ -5,7 +5,7 @@
 #include "eval/eval_info.h"
 #include "eval/evaluate.h"
 #include "eval/weights.h"
-#include "uci/selftest_groups.h"
+#include "selftest/groups.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <ostream>
 #include <string>
 
-#include "bots/calibration_map.h"
+#include "bots/label_map.h"
 
 // Looks for data/calibration.txt beside the executable and loads it. A missing file is silent;
 // a broken one prints one line on out and leaves no map in force.
-void loadCalibration(std::ostream& out);
+void loadLabelMap(std::ostream& out);
 // Puts a map in force (an empty one removes it).
-void setCalibration(CalibrationMap map);
-bool calibrationLoaded();
+void setLabelMap(LabelMap map);
+bool labelMapLoaded();
 
 // The internal level a label plays at, in INTERNAL_ELO_MIN..ELO_MAX.
 double internalEloOfLabel(int label);

@@ -16,9 +16,9 @@
 namespace {
 
 // Tools that play bots run before start-up loading, so they load the calibration map here.
-void loadCalibrationForTool(int argc, char** argv) {
+void loadLabelMapForTool(int argc, char** argv) {
   if (argc >= 1 && argv[0]) setExecutableDirectory(argv[0]);
-  loadCalibration(std::cout);
+  loadLabelMap(std::cout);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ int runToolOption(int argc, char** argv) {
     std::cout << "data dir: " << directory << "\n\n";
     return runSelfTests(directory, std::cout) == 0 ? 0 : 1;
   }
-  if (option == "--selfplay" || option == "--match") loadCalibrationForTool(argc, argv);
+  if (option == "--selfplay" || option == "--match") loadLabelMapForTool(argc, argv);
   if (option == "--selfplay")
     return self_play(textArgument(argc, argv, 2, "v1200-furchtsam"),
                      textArgument(argc, argv, 3, "v1200-stier"), intArgument(argc, argv, 4, 60),

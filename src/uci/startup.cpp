@@ -51,7 +51,7 @@ void loadStartupData() {
     note("weights_default.txt not loaded (" + message + ")");
   }
 
-  loadCalibration(uciOut());
+  loadLabelMap(uciOut());
 
   botCatalog().clear();
   const std::string botsPath = findDataFile("bots.txt");

@@ -7,7 +7,7 @@
 void initGlobalTables();
 
 // Loads weights_default.txt, the bot catalog bots.txt and the calibration map when found.
-// Only a broken calibration map prints, its one line (see loadCalibration); whatever else
+// Only a broken calibration map prints, its one line (see loadLabelMap); whatever else
 // could not be loaded is kept for startupDataProblem.
 void loadStartupData();
 // One line saying which data files the last loadStartupData could not load and where it

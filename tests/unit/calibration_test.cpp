@@ -11,7 +11,7 @@
 
 #include "calibration/campaign.h"
 #include "calibration/game_log.h"
-#include "calibration/label_map.h"
+#include "calibration/map_fit.h"
 #include "calibration/rating_fit.h"
 
 namespace {
@@ -403,7 +403,7 @@ TEST(CalibrationLabelMap, MeasuredLevelsBecomeAMonotoneMap) {
   };
   for (const auto& c : cases) {
     std::vector<std::pair<int, double>> rows;
-    for (const CalibrationPoint& p : monotone_label_points(c.levels))
+    for (const LabelPoint& p : monotone_label_points(c.levels))
       rows.push_back({p.label, p.internal});
     EXPECT_EQ(rows, c.rows) << c.levels.size() << " levels, first " << c.levels[0].internal;
   }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bots/calibration_map.h"
+#include "bots/label_map.h"
 #include "calibration/campaign.h"
 #include "calibration/fit_report.h"
 
@@ -19,7 +19,7 @@ struct MeasuredLevel {
 // "label = its rating, internal = its level". Rows whose rounded label does not rise are
 // dropped. When the strongest levels pool (a ceiling), one more row one point above the top
 // sends every higher label to the strongest of them. Empty when fewer than two levels are given.
-std::vector<CalibrationPoint> monotone_label_points(std::vector<MeasuredLevel> levels);
+std::vector<LabelPoint> monotone_label_points(std::vector<MeasuredLevel> levels);
 
 // The measured levels of one style: the fitted participants that play a bot of that style
 // (their "Bot" option "i<level>-<style>" names the internal level that played) and played at
@@ -30,5 +30,5 @@ std::vector<MeasuredLevel> measured_levels(const Campaign& list, const CampaignF
 
 // The whole map with its header: when, from what, against which rulers.
 bool calibration_from_fit(const Campaign& list, const std::string& listName,
-                          const CampaignFit& fit, const std::string& style, CalibrationMap& map,
+                          const CampaignFit& fit, const std::string& style, LabelMap& map,
                           std::string& error);

@@ -1,4 +1,4 @@
-#include "bots/calibration_map.h"
+#include "bots/label_map.h"
 
 #include <cmath>
 #include <fstream>
@@ -10,7 +10,7 @@
 namespace {
 
 // Why the point cannot follow previous (nullptr for the first row); empty when it can.
-std::string rowProblem(const CalibrationPoint* previous, const CalibrationPoint& point) {
+std::string rowProblem(const LabelPoint* previous, const LabelPoint& point) {
   if (point.label < LABEL_ELO_MIN || point.label > LABEL_ELO_MAX)
     return "label " + std::to_string(point.label) + " outside " + std::to_string(LABEL_ELO_MIN) +
            ".." + std::to_string(LABEL_ELO_MAX);
@@ -27,7 +27,7 @@ std::string rowProblem(const CalibrationPoint* previous, const CalibrationPoint&
 }
 
 // "label internal" with nothing after it; the reason when the line is not such a row.
-std::string parseRow(std::string_view line, CalibrationPoint& point) {
+std::string parseRow(std::string_view line, LabelPoint& point) {
   size_t pos = 0;
   const std::string_view label = nextWord(line, pos);
   const std::string_view internal = nextWord(line, pos);
@@ -56,7 +56,7 @@ bool isClockText(std::string_view text) {
 }
 
 // "clock <seconds+increment>", once; the reason when the line is not that.
-std::string parseClockLine(std::string_view line, CalibrationMap& map) {
+std::string parseClockLine(std::string_view line, LabelMap& map) {
   size_t pos = 0;
   nextWord(line, pos);
   const std::string_view clock = nextWord(line, pos);
@@ -67,7 +67,7 @@ std::string parseClockLine(std::string_view line, CalibrationMap& map) {
   return {};
 }
 
-std::string mapProblem(const CalibrationMap& map) {
+std::string mapProblem(const LabelMap& map) {
   if (map.points.empty()) return "no rows (expected lines: label internal)";
   if (!map.clock.empty() && !isClockText(map.clock)) return "clock '" + map.clock + "' is not seconds+increment";
   for (size_t i = 0; i < map.points.size(); ++i) {
@@ -79,8 +79,8 @@ std::string mapProblem(const CalibrationMap& map) {
 
 }  // namespace
 
-bool parseCalibrationMap(std::istream& in, CalibrationMap& map, std::string& error) {
-  CalibrationMap parsed;
+bool parseLabelMap(std::istream& in, LabelMap& map, std::string& error) {
+  LabelMap parsed;
   std::string line;
   int lineNumber = 0;
   while (std::getline(in, line)) {
@@ -103,7 +103,7 @@ bool parseCalibrationMap(std::istream& in, CalibrationMap& map, std::string& err
       }
       continue;
     }
-    CalibrationPoint point;
+    LabelPoint point;
     std::string problem = parseRow(line, point);
     if (problem.empty())
       problem = rowProblem(parsed.points.empty() ? nullptr : &parsed.points.back(), point);
@@ -121,22 +121,22 @@ bool parseCalibrationMap(std::istream& in, CalibrationMap& map, std::string& err
   return true;
 }
 
-std::string calibrationMapText(const CalibrationMap& map) {
+std::string labelMapText(const LabelMap& map) {
   std::ostringstream text;
   for (const std::string& line : map.header) text << (line.empty() ? "#" : "# " + line) << '\n';
   if (!map.clock.empty()) text << "clock " << map.clock << '\n';
-  for (const CalibrationPoint& point : map.points)
+  for (const LabelPoint& point : map.points)
     text << point.label << ' ' << internalLevelText(point.internal) << '\n';
   return text.str();
 }
 
-bool writeCalibrationMap(const std::string& path, const CalibrationMap& map, std::string& error) {
+bool writeLabelMap(const std::string& path, const LabelMap& map, std::string& error) {
   if (const std::string problem = mapProblem(map); !problem.empty()) {
     error = "calibration map not written: " + problem;
     return false;
   }
   std::ofstream out(path, std::ios::trunc);
-  if (out) out << calibrationMapText(map);
+  if (out) out << labelMapText(map);
   if (!out) {
     error = "cannot write " + path;
     return false;
@@ -144,19 +144,19 @@ bool writeCalibrationMap(const std::string& path, const CalibrationMap& map, std
   return true;
 }
 
-double internalEloOf(const CalibrationMap& map, int label) {
-  const std::vector<CalibrationPoint>& points = map.points;
+double internalEloOf(const LabelMap& map, int label) {
+  const std::vector<LabelPoint>& points = map.points;
   if (points.empty()) return label;
   if (label <= points.front().label) return snapInternalLevel(points.front().internal);
   if (label >= points.back().label) return snapInternalLevel(points.back().internal);
   size_t upper = 1;
   while (points[upper].label < label) ++upper;
-  const CalibrationPoint& low = points[upper - 1];
-  const CalibrationPoint& high = points[upper];
+  const LabelPoint& low = points[upper - 1];
+  const LabelPoint& high = points[upper];
   const double fraction = double(label - low.label) / (high.label - low.label);
   return snapInternalLevel(low.internal + fraction * (high.internal - low.internal));
 }
 
-int labelReach(const CalibrationMap& map, int label) {
+int labelReach(const LabelMap& map, int label) {
   return !map.points.empty() && label > map.points.back().label ? map.points.back().label : 0;
 }

@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "bots/bot_catalog.h"
-#include "bots/calibration_map.h"
 #include "bots/elo_label.h"
 #include "bots/elo_profile.h"
+#include "bots/label_map.h"
 #include "eval/weights.h"
 #include "match/match_ladder.h"
 #include "match_fixtures.h"
@@ -20,14 +20,14 @@ namespace {
 
 using Points = std::vector<std::pair<int, double>>;
 
-Points pointsOf(const CalibrationMap& map) {
+Points pointsOf(const LabelMap& map) {
   Points points;
-  for (const CalibrationPoint& p : map.points) points.emplace_back(p.label, p.internal);
+  for (const LabelPoint& p : map.points) points.emplace_back(p.label, p.internal);
   return points;
 }
 
-CalibrationMap mapOf(const Points& points) {
-  CalibrationMap map;
+LabelMap mapOf(const Points& points) {
+  LabelMap map;
   for (const auto& [label, internal] : points) map.points.push_back({label, internal});
   return map;
 }
@@ -51,9 +51,9 @@ TEST(CalibrationFile, ReadsHeaderAndRows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::istringstream in(c.text);
-    CalibrationMap map;
+    LabelMap map;
     std::string error;
-    ASSERT_TRUE(parseCalibrationMap(in, map, error)) << error;
+    ASSERT_TRUE(parseLabelMap(in, map, error)) << error;
     EXPECT_EQ(map.header, c.header);
     EXPECT_EQ(pointsOf(map), c.points);
   }
@@ -61,24 +61,24 @@ TEST(CalibrationFile, ReadsHeaderAndRows) {
 
 TEST(CalibrationFile, AClockLineNamesTheClockAndLabelsBeyondTheLastRowReachOnlyIt) {
   std::istringstream in("# h\n clock 60+0.6 \n700 0\n2100 2800\n");
-  CalibrationMap map;
+  LabelMap map;
   std::string error;
-  ASSERT_TRUE(parseCalibrationMap(in, map, error)) << error;
+  ASSERT_TRUE(parseLabelMap(in, map, error)) << error;
   EXPECT_EQ(map.clock, "60+0.6");
-  EXPECT_EQ(calibrationMapText(map), "# h\nclock 60+0.6\n700 0\n2100 2800\n");
+  EXPECT_EQ(labelMapText(map), "# h\nclock 60+0.6\n700 0\n2100 2800\n");
   EXPECT_EQ(labelReach(map, 2100), 0);
   EXPECT_EQ(labelReach(map, 2101), 2100);
   EXPECT_EQ(labelReach(map, 0), 0);
-  EXPECT_EQ(labelReach(CalibrationMap{}, 3000), 0);
+  EXPECT_EQ(labelReach(LabelMap{}, 3000), 0);
   const char* const bad[] = {"clock\n", "clock 60\n", "clock 60+0.6 x\n", "clock +1\n",
                              "clock 1+.5\n", "clock 1.2.3+1\n", "clock 1+0\nclock 2+0\n"};
   for (const char* text : bad) {
     std::istringstream broken(std::string(text) + "700 0\n");
-    EXPECT_FALSE(parseCalibrationMap(broken, map, error)) << text;
+    EXPECT_FALSE(parseLabelMap(broken, map, error)) << text;
     EXPECT_TRUE(error.starts_with("line ")) << error;
   }
   map.clock = "sixty";
-  EXPECT_FALSE(writeCalibrationMap("/dev/null", map, error));
+  EXPECT_FALSE(writeLabelMap("/dev/null", map, error));
   EXPECT_EQ(error, "calibration map not written: clock 'sixty' is not seconds+increment");
 }
 
@@ -112,18 +112,18 @@ TEST(CalibrationFile, BrokenFilesNameTheLineAndTheReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::istringstream in(c.text);
-    CalibrationMap map = mapOf({{1, 2}});
+    LabelMap map = mapOf({{1, 2}});
     std::string error;
-    EXPECT_FALSE(parseCalibrationMap(in, map, error));
+    EXPECT_FALSE(parseLabelMap(in, map, error));
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(pointsOf(map), (Points{{1, 2}})) << "a failed read leaves the map alone";
   }
 }
 
 TEST(CalibrationFile, WrittenFileReadsBackAndBadMapsAreRefused) {
-  CalibrationMap map = mapOf({{700, 0}, {1000, 727.4}, {1350, 820}, {2100, 2800}});
+  LabelMap map = mapOf({{700, 0}, {1000, 727.4}, {1350, 820}, {2100, 2800}});
   map.header = {"Talvek calibration: Elo label -> internal level", "", "ruler: stockfish"};
-  EXPECT_EQ(calibrationMapText(map),
+  EXPECT_EQ(labelMapText(map),
             "# Talvek calibration: Elo label -> internal level\n#\n# ruler: stockfish\n"
             "700 0\n1000 727.4\n1350 820\n2100 2800\n");
 
@@ -131,15 +131,15 @@ TEST(CalibrationFile, WrittenFileReadsBackAndBadMapsAreRefused) {
                             ("talvek_calibration_" + std::to_string(getpid()) + ".txt"))
                                .string();
   std::string error;
-  ASSERT_TRUE(writeCalibrationMap(path, map, error)) << error;
+  ASSERT_TRUE(writeLabelMap(path, map, error)) << error;
   std::ifstream in(path);
-  CalibrationMap back;
-  ASSERT_TRUE(parseCalibrationMap(in, back, error)) << error;
+  LabelMap back;
+  ASSERT_TRUE(parseLabelMap(in, back, error)) << error;
   EXPECT_EQ(back.header, map.header);
   EXPECT_EQ(pointsOf(back), pointsOf(map));
 
   const struct {
-    CalibrationMap map;
+    LabelMap map;
     std::string path, error;
   } refused[] = {
       {mapOf({}), path, "calibration map not written: no rows (expected lines: label internal)"},
@@ -149,17 +149,17 @@ TEST(CalibrationFile, WrittenFileReadsBackAndBadMapsAreRefused) {
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.error);
-    EXPECT_FALSE(writeCalibrationMap(r.path, r.map, error));
+    EXPECT_FALSE(writeLabelMap(r.path, r.map, error));
     EXPECT_EQ(error, r.error);
   }
   std::ifstream kept(path);
-  ASSERT_TRUE(parseCalibrationMap(kept, back, error)) << "a refused map leaves the file intact";
+  ASSERT_TRUE(parseLabelMap(kept, back, error)) << "a refused map leaves the file intact";
   EXPECT_EQ(pointsOf(back), pointsOf(map));
   std::filesystem::remove(path);
 }
 
 TEST(CalibrationInterpolation, LinearBetweenRowsRoundedAndClampedAtTheEnds) {
-  const CalibrationMap map = mapOf({{700, 100}, {900, 101}, {1000, 400}, {1400, 400}, {2000, 2800}});
+  const LabelMap map = mapOf({{700, 100}, {900, 101}, {1000, 400}, {1400, 400}, {2000, 2800}});
   const struct {
     int label, internal;
   } cases[] = {
@@ -171,23 +171,23 @@ TEST(CalibrationInterpolation, LinearBetweenRowsRoundedAndClampedAtTheEnds) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(internalEloOf(map, c.label), c.internal);
   }
-  EXPECT_EQ(internalEloOf(CalibrationMap{}, 1234), 1234) << "no rows: the label is the level";
+  EXPECT_EQ(internalEloOf(LabelMap{}, 1234), 1234) << "no rows: the label is the level";
   // Between the two sides of the depth step at 728 a label keeps its fraction.
-  const CalibrationMap step = mapOf({{864, 727}, {1200, 728}, {1400, 900}});
+  const LabelMap step = mapOf({{864, 727}, {1200, 728}, {1400, 900}});
   EXPECT_EQ(internalEloOf(step, 1032), 727.5);
   EXPECT_EQ(internalEloOf(step, 950), 727.26);
   EXPECT_EQ(internalEloOf(step, 1300), 814) << "away from a step a level stays whole";
 }
 
 TEST(CalibrationInterpolation, StrongerLabelsNeverPlayWeaker) {
-  const CalibrationMap maps[] = {
+  const LabelMap maps[] = {
       mapOf({{1500, 900}}),
       mapOf({{650, 0}, {700, 13}, {1111, 14}, {1350, 777}, {2050, 2800}}),
       mapOf({{800, 700}, {1000, 727.3}, {1100, 727.8}, {1200, 740}}),
       mapOf({{0, 726.6}, {100, 726.6}, {200, 800.5}}),  // fractions away from a step snap
       mapOf({{0, 2800}, {4000, 2800}}),
   };
-  for (const CalibrationMap& map : maps) {
+  for (const LabelMap& map : maps) {
     double previous = internalEloOf(map, LABEL_ELO_MIN);
     EXPECT_EQ(previous, snapInternalLevel(map.points.front().internal));
     for (int label = LABEL_ELO_MIN + 1; label <= LABEL_ELO_MAX; ++label) {
@@ -202,7 +202,7 @@ TEST(CalibrationInterpolation, StrongerLabelsNeverPlayWeaker) {
 class EloLabelTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    setCalibration({});
+    setLabelMap({});
     reset_weights();
     fullStrength();
   }
@@ -234,10 +234,10 @@ TEST_F(EloLabelTest, LabelsAndBotIdsReachTheirInternalLevel) {
     SCOPED_TRACE(c.id);
     EXPECT_EQ(directInternalElo(c.id), c.direct);
     EXPECT_EQ(shownEloOfBot(c.id), c.shown);
-    setCalibration({});
+    setLabelMap({});
     EXPECT_EQ(internalEloOfBot(c.id), c.withoutMap);
     EXPECT_EQ(botLevelNote(c.id), c.direct >= 0 ? " internal " + std::to_string(c.direct) : "");
-    setCalibration(mapOf({{700, 200}, {1400, 1000}, {2000, 2800}}));
+    setLabelMap(mapOf({{700, 200}, {1400, 1000}, {2000, 2800}}));
     EXPECT_EQ(internalEloOfBot(c.id), c.withMap);
     // Labels past the map's last row, 2000, play its level and say what it measured.
     const bool beyond = c.direct < 0 && c.shown > 2000;
@@ -284,21 +284,21 @@ TEST_F(EloLabelTest, LevelsAtADepthStepMixTheTwoDepths) {
 }
 
 TEST_F(EloLabelTest, ApplyingALabelAppliesItsInternalLevel) {
-  setCalibration(mapOf({{700, 0}, {1500, 800}}));
-  EXPECT_TRUE(calibrationLoaded());
+  setLabelMap(mapOf({{700, 0}, {1500, 800}}));
+  EXPECT_TRUE(labelMapLoaded());
   EXPECT_EQ(applyEloLabel(1100), 400);
   EXPECT_EQ(strengthLimits().nodeLimit, uint64_t(eloLevel(400).nodeLimit));
   EXPECT_EQ(internalLevelNote(400), " internal 400");
 
-  setCalibration({});
-  EXPECT_FALSE(calibrationLoaded());
+  setLabelMap({});
+  EXPECT_FALSE(labelMapLoaded());
   EXPECT_EQ(applyEloLabel(1100), 1100);
   EXPECT_EQ(strengthLimits().nodeLimit, uint64_t(eloLevel(1100).nodeLimit));
   EXPECT_EQ(internalLevelNote(1100), "");
 }
 
 TEST_F(EloLabelTest, MatchPlaysItsBotAtTheMappedLevelAndSaysWhich) {
-  setCalibration(mapOf({{700, 200}, {1400, 1000}, {2000, 2800}}));
+  setLabelMap(mapOf({{700, 200}, {1400, 1000}, {2000, 2800}}));
   const struct {
     const char* bot;
     int internal;

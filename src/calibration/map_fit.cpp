@@ -1,4 +1,4 @@
-#include "calibration/label_map.h"
+#include "calibration/map_fit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +27,7 @@ std::string eloText(double elo) { return std::to_string(std::lround(elo)); }
 
 }  // namespace
 
-std::vector<CalibrationPoint> monotone_label_points(std::vector<MeasuredLevel> levels) {
+std::vector<LabelPoint> monotone_label_points(std::vector<MeasuredLevel> levels) {
   if (levels.size() < 2) return {};
   std::sort(levels.begin(), levels.end(),
             [](const MeasuredLevel& x, const MeasuredLevel& y) { return x.internal < y.internal; });
@@ -46,7 +46,7 @@ std::vector<CalibrationPoint> monotone_label_points(std::vector<MeasuredLevel> l
       pools.back().strongestInternal = last.strongestInternal;
     }
   }
-  std::vector<CalibrationPoint> points;
+  std::vector<LabelPoint> points;
   for (const Pool& pool : pools) {
     const int label = std::clamp(int(std::lround(pool.rating())), LABEL_ELO_MIN, LABEL_ELO_MAX);
     const double internal =
@@ -82,7 +82,7 @@ std::vector<MeasuredLevel> measured_levels(const Campaign& list, const CampaignF
 }
 
 bool calibration_from_fit(const Campaign& list, const std::string& listName,
-                          const CampaignFit& fit, const std::string& style, CalibrationMap& map,
+                          const CampaignFit& fit, const std::string& style, LabelMap& map,
                           std::string& error) {
   map.points = monotone_label_points(measured_levels(list, fit, style));
   if (map.points.size() < 2) {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "eval/evaluate.h"
-#include "eval_test_support.h"
+#include "test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "eval/evaluate.h"
-#include "eval_test_support.h"
+#include "test_support.h"
 
 namespace {
 

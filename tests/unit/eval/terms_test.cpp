@@ -4,7 +4,7 @@
 
 #include "core/attacks.h"
 #include "eval/evaluate.h"
-#include "eval_test_support.h"
+#include "test_support.h"
 
 namespace {
 

@@ -12,6 +12,27 @@
 #include "search/thread_count.h"
 #include "search/tt.h"
 
+namespace talvek::adaptive {
+
+using bots::applyStyle;
+using bots::fullStrength;
+using core::BLACK;
+using core::draw_unit;
+using core::makeMove;
+using core::moveToUci;
+using core::Position;
+using core::toFen;
+using core::uciOut;
+using eval::set_weight;
+using eval::weight_count;
+using eval::weight_current;
+using search::effective_thread_count;
+using search::RootMove;
+using search::SearchRequest;
+using search::SearchResult;
+using search::set_thread_count;
+using search::tt;
+
 namespace {
 
 constexpr int ADAPTIVE_HASH_MIB = 32;
@@ -139,3 +160,5 @@ RootMove adaptive_decide(const Position& pos, const SearchResult& result,
       << " adjusts " << game.state.adjusts << '\n';
   return chosen;
 }
+
+}  // namespace talvek::adaptive

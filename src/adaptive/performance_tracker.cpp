@@ -7,6 +7,26 @@
 #include "adaptive/full_strength.h"
 #include "core/output.h"
 
+namespace talvek::adaptive {
+
+using core::BISHOP;
+using core::BLACK;
+using core::KNIGHT;
+using core::makeMove;
+using core::Move;
+using core::NULL_MOVE;
+using core::outputMutex;
+using core::parseFen;
+using core::popCount;
+using core::Position;
+using core::QUEEN;
+using core::ROOK;
+using core::toFen;
+using core::uciOut;
+using core::WHITE;
+using search::RootMove;
+using search::SearchResult;
+
 namespace {
 
 bool livePerformanceOn = false;
@@ -157,3 +177,5 @@ std::vector<RootMove> root_moves(const SearchResult& result) {
   if (!result.lines.empty() || result.best_move == NULL_MOVE) return result.lines;
   return {{result.best_move, result.score, result.pv}};
 }
+
+}  // namespace talvek::adaptive

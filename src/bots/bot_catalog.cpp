@@ -8,6 +8,13 @@
 #include "bots/text_words.h"
 #include "core/output.h"
 
+namespace talvek::bots {
+
+using botdata::BOT_NAMES_PER_STYLE;
+using botdata::StyleProfile;
+using core::outputMutex;
+using core::uciOut;
+
 namespace {
 
 std::string currentBotId;
@@ -146,3 +153,5 @@ void listBots() {
         << bot.displayName << "\" " << bot.tags << labelReachNote(bot.elo) << '\n';
   out << "info string bots " << catalog.size() << '\n';
 }
+
+}  // namespace talvek::bots

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace talvek::bots {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -81,3 +83,5 @@ std::string dataDirectoryFile(const std::string& name) {
 const std::string& currentWeightsFile() { return weightsFilePath; }
 
 void setCurrentWeightsFile(const std::string& path) { weightsFilePath = path; }
+
+}  // namespace talvek::bots

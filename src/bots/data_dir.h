@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace talvek::bots {
+
 // The running program's real path (symbolic links resolved), read from /proc/self/exe, so a
 // GUI that starts the engine by name from PATH is served like one that gives the full path.
 // Falls back to the program path it was started with when the system does not tell.
@@ -33,3 +35,5 @@ std::string dataDirectoryFile(const std::string& name);
 // The weights file loaded last with success; empty before the first.
 const std::string& currentWeightsFile();
 void setCurrentWeightsFile(const std::string& path);
+
+}  // namespace talvek::bots

@@ -6,6 +6,8 @@
 #include "bots/data_dir.h"
 #include "bots/elo_profile.h"
 
+namespace talvek::bots {
+
 namespace {
 LabelMap labelMap;
 }  // namespace
@@ -51,3 +53,5 @@ std::string labelReachNote(int label) {
   const std::string clock = labelMap.clock.empty() ? "" : " at " + labelMap.clock + " on one core";
   return " plays about " + std::to_string(reach) + clock;
 }
+
+}  // namespace talvek::bots

@@ -8,6 +8,23 @@
 #include "botdata/knowledge_table.h"
 #include "eval/weights.h"
 
+namespace talvek::bots {
+
+using botdata::KNOWLEDGE_TERMS;
+using botdata::KnowledgeTerm;
+using eval::apply_weights;
+using eval::evalParams;
+using eval::FIRST_GROUP_WEIGHT;
+using eval::GROUP_WEIGHT_COUNT;
+using eval::GW_MATERIAL;
+using eval::GW_PAWNS;
+using eval::GW_ROOKS;
+using eval::weight_index;
+using eval::weight_value;
+using search::setStrengthLimits;
+using search::StrengthLimits;
+using search::strengthLimits;
+
 namespace {
 
 // The knowledge entry a term fades, or -1 for a term no group stands for.
@@ -114,3 +131,5 @@ void fullStrength() {
   int32_t* scale = evalParams().KnowledgeScale;
   std::fill(scale, scale + GROUP_WEIGHT_COUNT, 100);
 }
+
+}  // namespace talvek::bots

@@ -7,6 +7,8 @@
 
 #include "search/strength.h"
 
+namespace talvek::bots {
+
 constexpr int ELO_MIN = 700;
 constexpr int ELO_MAX = 2800;
 constexpr int ELO_STEP = 50;
@@ -44,3 +46,5 @@ void applyElo(double internal);
 std::string appliedDepthText();
 // No handicaps, all knowledge.
 void fullStrength();
+
+}  // namespace talvek::bots

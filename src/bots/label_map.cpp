@@ -7,6 +7,8 @@
 #include "bots/elo_profile.h"
 #include "bots/text_words.h"
 
+namespace talvek::bots {
+
 namespace {
 
 // Why the point cannot follow previous (nullptr for the first row); empty when it can.
@@ -160,3 +162,5 @@ double internalEloOf(const LabelMap& map, int label) {
 int labelReach(const LabelMap& map, int label) {
   return !map.points.empty() && label > map.points.back().label ? map.points.back().label : 0;
 }
+
+}  // namespace talvek::bots

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace talvek::bots {
+
 inline constexpr const char* CALIBRATION_FILE_NAME = "calibration.txt";
 // Labels outside this range cannot come from any measurement.
 constexpr int LABEL_ELO_MIN = 0;
@@ -48,3 +50,5 @@ double internalEloOf(const LabelMap& map, int label);
 // Labels above the last row all play its level, which measured about the last row's label:
 // that label when `label` lies beyond it, else 0.
 int labelReach(const LabelMap& map, int label);
+
+}  // namespace talvek::bots

@@ -13,6 +13,12 @@
 #include "calibration/job_runner.h"
 #include "calibration/map_fit.h"
 
+namespace talvek::calibration {
+
+using bots::LabelMap;
+using bots::runningExecutablePath;
+using bots::writeLabelMap;
+
 namespace {
 
 const char* CALIBRATE_USAGE =
@@ -148,3 +154,5 @@ int run_calibrate_option(int argc, char** argv, std::ostream& out) {
   if (command == "--help" || command == "-h") return 0;
   return USAGE_ERROR;
 }
+
+}  // namespace talvek::calibration

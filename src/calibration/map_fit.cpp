@@ -8,6 +8,18 @@
 #include "bots/elo_profile.h"
 #include "core/clock.h"
 
+namespace talvek::calibration {
+
+using bots::directInternalElo;
+using bots::ELO_MAX;
+using bots::INTERNAL_ELO_MIN;
+using bots::LABEL_ELO_MAX;
+using bots::LABEL_ELO_MIN;
+using bots::LabelMap;
+using bots::LabelPoint;
+using bots::snapInternalLevel;
+using core::utcNow;
+
 namespace {
 
 struct Pool {
@@ -117,3 +129,5 @@ bool calibration_from_fit(const Campaign& list, const std::string& listName,
   if (!rulers.empty()) map.header.push_back("rulers (measured ratings, 95 % intervals): " + rulers);
   return true;
 }
+
+}  // namespace talvek::calibration

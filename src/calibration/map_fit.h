@@ -8,6 +8,8 @@
 #include "calibration/campaign.h"
 #include "calibration/fit_report.h"
 
+namespace talvek::calibration {
+
 struct MeasuredLevel {
   double internal = 0;  // the internal Elo level played
   double rating = 0;    // its measured rating
@@ -19,7 +21,7 @@ struct MeasuredLevel {
 // "label = its rating, internal = its level". Rows whose rounded label does not rise are
 // dropped. When the strongest levels pool (a ceiling), one more row one point above the top
 // sends every higher label to the strongest of them. Empty when fewer than two levels are given.
-std::vector<LabelPoint> monotone_label_points(std::vector<MeasuredLevel> levels);
+std::vector<bots::LabelPoint> monotone_label_points(std::vector<MeasuredLevel> levels);
 
 // The measured levels of one style: the fitted participants that play a bot of that style
 // (their "Bot" option "i<level>-<style>" names the internal level that played) and played at
@@ -29,6 +31,7 @@ std::vector<MeasuredLevel> measured_levels(const Campaign& list, const CampaignF
                                            const std::string& style);
 
 // The whole map with its header: when, from what, against which rulers.
-bool calibration_from_fit(const Campaign& list, const std::string& listName,
-                          const CampaignFit& fit, const std::string& style, LabelMap& map,
-                          std::string& error);
+bool calibration_from_fit(const Campaign& list, const std::string& listName, const CampaignFit& fit,
+                          const std::string& style, bots::LabelMap& map, std::string& error);
+
+}  // namespace talvek::calibration

@@ -16,6 +16,18 @@
 #include "search/time_manager.h"
 #include "search/tt.h"
 
+namespace talvek::search {
+
+using core::legalMoves;
+using core::makeMove;
+using core::Move;
+using core::MoveList;
+using core::moveToUci;
+using core::NULL_MOVE;
+using core::outputMutex;
+using core::Position;
+using eval::evaluateScore;
+
 RootThreadState& rootState() {
   static thread_local RootThreadState state;
   return state;
@@ -321,3 +333,5 @@ void iterative_deepening(SearchResult& result, const Position& pos,
   result.time_ms = uint64_t(std::max<int64_t>(elapsed_ms(), 0));
   result.stopped = stopRequested();
 }
+
+}  // namespace talvek::search

@@ -4,6 +4,10 @@
 
 #include "search/control.h"
 
+namespace talvek::search {
+
+using core::Move;
+
 namespace {
 StrengthLimits limits;
 
@@ -28,3 +32,5 @@ Move strength_choice(const std::vector<Move>& rootMoves, const std::vector<int>&
   }
   return bestMove;
 }
+
+}  // namespace talvek::search

@@ -8,6 +8,8 @@
 
 #include "core/move.h"
 
+namespace talvek::search {
+
 // What the search obeys. The defaults are full strength.
 struct StrengthLimits {
   int maxDepth = 64;
@@ -25,5 +27,7 @@ const StrengthLimits& strengthLimits();
 // Replaces the limits wholesale, for callers that save and restore them around their work.
 void setStrengthLimits(const StrengthLimits& limits);
 
-Move strength_choice(const std::vector<Move>& rootMoves, const std::vector<int>& rootScores,
-                     int bestScore, Move bestMove);
+core::Move strength_choice(const std::vector<core::Move>& rootMoves,
+                           const std::vector<int>& rootScores, int bestScore, core::Move bestMove);
+
+}  // namespace talvek::search

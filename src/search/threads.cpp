@@ -13,6 +13,12 @@
 #include "search/time_manager.h"
 #include "search/tt.h"
 
+namespace talvek::search {
+
+using core::Move;
+using core::nowNanoseconds;
+using core::Position;
+
 void stop_search() { searchControl().stop.store(true); }
 
 void run_search(SearchResult& result, const Position& pos, const SearchRequest& request,
@@ -67,3 +73,5 @@ void run_search(SearchResult& result, const Position& pos, const SearchRequest& 
   result.time_ms = uint64_t((nowNanoseconds() - control.start_time) / 1000000);
   result.opening_variety = request.limits.openingVariety;
 }
+
+}  // namespace talvek::search

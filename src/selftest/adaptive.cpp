@@ -4,6 +4,18 @@
 #include "search/search_types.h"
 #include "selftest/groups.h"
 
+namespace talvek::selftest {
+
+using adaptive::AdaptiveDecision;
+using adaptive::AdaptiveState;
+using adaptive::choose_adaptive_move;
+using core::findLegalMove;
+using core::Move;
+using core::Position;
+using core::START_FEN;
+using search::MATE_SCORE;
+using search::RootMove;
+
 namespace {
 
 struct Candidate {
@@ -93,3 +105,5 @@ bool adaptiveChooserRegressions(std::ostream& out) {
                "a mate score among the candidates disables the concession");
   return report.allPassed();
 }
+
+}  // namespace talvek::selftest

@@ -10,6 +10,27 @@
 #include "eval/weights.h"
 #include "selftest/groups.h"
 
+namespace talvek::selftest {
+
+using botdata::STYLE_PROFILES;
+using botdata::StyleProfile;
+using bots::applyStyle;
+using bots::botId;
+using bots::botsText;
+using bots::botStyleWord;
+using bots::ELO_MAX;
+using bots::ELO_MIN;
+using bots::EloLevel;
+using bots::eloLevel;
+using bots::eloLevels;
+using bots::eloOfBot;
+using bots::styleOfBot;
+using eval::reset_weights;
+using eval::weight_count;
+using eval::weight_current;
+using eval::weight_row;
+using eval::weight_value;
+
 namespace {
 
 // Every non-empty line that is not a comment names one bot.
@@ -99,3 +120,5 @@ void selftestStyles(SelfTestReport& report) {
   report.check(changed && restored,
                "applyStyle sets the style weights and restores the neutral baseline");
 }
+
+}  // namespace talvek::selftest

@@ -5,6 +5,25 @@
 #include "eval/weights.h"
 #include "selftest/groups.h"
 
+namespace talvek::selftest {
+
+using core::bit;
+using core::Bitboard;
+using core::BLACK;
+using core::FILE_A;
+using core::parseSquare;
+using core::Position;
+using core::Square;
+using core::WHITE;
+using eval::buildEvalInfo;
+using eval::computeTerms;
+using eval::EvalInfo;
+using eval::evaluate;
+using eval::GROUP_MOBILITY;
+using eval::GROUP_THREATS;
+using eval::TermVector;
+using eval::weight_value;
+
 namespace {
 
 constexpr Bitboard FILE_E = FILE_A << 4;
@@ -70,3 +89,5 @@ bool evalRegressions(std::ostream& out) {
                                          harassed, " < ", calm, ")"));
   return report.allPassed();
 }
+
+}  // namespace talvek::selftest

@@ -10,6 +10,34 @@
 #include "eval/weights.h"
 #include "selftest/groups.h"
 
+namespace talvek::selftest {
+
+using bots::applyElo;
+using bots::applyStyle;
+using bots::ELO_MAX;
+using bots::fullStrength;
+using core::BLACK;
+using core::findLegalMove;
+using core::hasLegalMove;
+using core::inCheck;
+using core::isSane;
+using core::makeMove;
+using core::Move;
+using core::NULL_MOVE;
+using core::parseFen;
+using core::PAWN;
+using core::popCount;
+using core::Position;
+using core::ROOK;
+using core::START_FEN;
+using core::WHITE;
+using eval::evalParams;
+using eval::evaluate;
+using eval::GROUP_KING_SAFETY;
+using eval::GW_KING_SAFETY;
+using eval::GW_MATERIAL;
+using eval::reset_weights;
+
 namespace {
 
 // A game against another engine; White's 16.g3 (ply 31) weakens its own king.
@@ -130,3 +158,5 @@ void selftestRecordedGames(SelfTestReport& report) {
   report.check(endsInMate(replayGame(GAME_D), 120),
                "second lost game (120 plies) replays legally and ends in checkmate");
 }
+
+}  // namespace talvek::selftest

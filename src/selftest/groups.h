@@ -11,6 +11,8 @@
 #include "core/position.h"
 #include "selftest/report.h"
 
+namespace talvek::selftest {
+
 struct PerftCase {
   const char* name;
   const char* fen;
@@ -19,7 +21,7 @@ struct PerftCase {
 extern const std::array<PerftCase, 6> PERFT_CASES;
 
 // Parses a FEN the groups know to be valid; a failure is reported as a failed check.
-bool selftestPosition(SelfTestReport& report, const std::string& fen, Position& pos);
+bool selftestPosition(SelfTestReport& report, const std::string& fen, core::Position& pos);
 
 // The colour-mirrored FEN: ranks flipped, colours, side to move, castling and en passant
 // swapped.
@@ -47,3 +49,5 @@ void selftestRecordedGames(SelfTestReport& report);
 bool adaptiveChooserRegressions(std::ostream& out);
 bool searchRegressions(std::ostream& out);
 bool evalRegressions(std::ostream& out);
+
+}  // namespace talvek::selftest

@@ -5,6 +5,11 @@
 
 #include "selftest/groups.h"
 
+namespace talvek::selftest {
+
+using core::parseFen;
+using core::Position;
+
 const std::array<PerftCase, 6> PERFT_CASES = {{
     {"startpos", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
      {20, 400, 8902, 197281, 4865609}},
@@ -62,3 +67,5 @@ std::string mirroredFen(const std::string& fen) {
   if (ep.size() == 2) ep[1] = char('1' + '8' - ep[1]);
   return mirrored + ' ' + (side == "w" ? "b" : "w") + ' ' + rights + ' ' + ep + rest;
 }
+
+}  // namespace talvek::selftest

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+namespace talvek::selftest {
+
 struct SelfTestReport {
   std::ostream& out;
   int failures = 0;
@@ -26,3 +28,5 @@ std::string describe(const Values&... values) {
   (text << ... << values);
   return text.str();
 }
+
+}  // namespace talvek::selftest

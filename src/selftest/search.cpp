@@ -7,6 +7,19 @@
 #include "selftest/groups.h"
 #include "selftest/search_setup.h"
 
+namespace talvek::selftest {
+
+using core::Move;
+using core::moveToUci;
+using core::Position;
+using search::BOUND_EXACT;
+using search::MATE_SCORE;
+using search::score_from_tt;
+using search::SearchResult;
+using search::TranspositionTable;
+using search::tt;
+using search::TTEntry;
+
 namespace {
 
 constexpr uint32_t SHARED_LOW_WORD = 4660;  // every key below falls into one bucket
@@ -97,3 +110,5 @@ void selftestSearch(SelfTestReport& report) {
                           tt().entry_count(), " entries of ", sizeof(TTEntry), " bytes)"));
   }
 }
+
+}  // namespace talvek::selftest

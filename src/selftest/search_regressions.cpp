@@ -11,6 +11,58 @@
 #include "selftest/groups.h"
 #include "selftest/search_setup.h"
 
+namespace talvek::selftest {
+
+using adaptive::pick_opening_variant;
+using core::clear;
+using core::findLegalMove;
+using core::isCapture;
+using core::legalMoves;
+using core::makeMove;
+using core::Move;
+using core::moveKind;
+using core::MoveList;
+using core::NULL_MOVE;
+using core::Position;
+using core::PROMOTION;
+using core::START_FEN;
+using eval::evaluateScore;
+using search::apply_history_bonus;
+using search::clear_search_state;
+using search::HISTORY_LIMIT;
+using search::is_purposeful_quiet;
+using search::is_repetition;
+using search::IterationTimer;
+using search::KeyHistory;
+using search::keyHistory;
+using search::MATE_BOUND;
+using search::MATE_SCORE;
+using search::matedAt;
+using search::MAX_HISTORY_BONUS;
+using search::MAX_PLY;
+using search::PURPOSEFUL_QUIET_SCORE;
+using search::push_key;
+using search::quiescence;
+using search::RootMove;
+using search::rootState;
+using search::RootThreadState;
+using search::run_search;
+using search::SCORE_DRAW;
+using search::score_move;
+using search::SCORE_NONE;
+using search::search;
+using search::SearchLimits;
+using search::SearchRequest;
+using search::SearchResult;
+using search::seed_key_history;
+using search::should_stop_iterating;
+using search::threadData;
+using search::time_budget;
+using search::TimeBudget;
+using search::tt;
+using search::TT_MOVE_SCORE;
+using search::zugzwang_prone;
+
 namespace {
 
 Move legal(const Position& pos, const char* text) { return findLegalMove(pos, text); }
@@ -293,3 +345,5 @@ bool searchRegressions(std::ostream& out) {
   openingVarietyChecks(report);
   return report.allPassed();
 }
+
+}  // namespace talvek::selftest

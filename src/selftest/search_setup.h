@@ -13,46 +13,51 @@
 #include "search/threads.h"
 #include "search/tt.h"
 
+namespace talvek::selftest {
+
 class SelfTestSearch {
  public:
-  SelfTestSearch() : threads_(configured_thread_count()), strength_(strengthLimits()) {
-    set_thread_count(1);
-    setStrengthLimits(StrengthLimits{});
-    clear_search_state();
-    tt().clear();
+  SelfTestSearch()
+      : threads_(search::configured_thread_count()), strength_(search::strengthLimits()) {
+    search::set_thread_count(1);
+    search::setStrengthLimits(search::StrengthLimits{});
+    search::clear_search_state();
+    search::tt().clear();
   }
   ~SelfTestSearch() {
-    threadData().exhaustive = false;
-    rootState() = RootThreadState{};
-    set_thread_count(threads_);
-    setStrengthLimits(strength_);
-    clear_search_state();
-    tt().clear();
+    search::threadData().exhaustive = false;
+    search::rootState() = search::RootThreadState{};
+    search::set_thread_count(threads_);
+    search::setStrengthLimits(strength_);
+    search::clear_search_state();
+    search::tt().clear();
   }
   SelfTestSearch(const SelfTestSearch&) = delete;
   SelfTestSearch& operator=(const SelfTestSearch&) = delete;
 
-  static SearchResult to(const Position& pos, int depth, int multiPv = 1) {
-    SearchRequest request;
+  static search::SearchResult to(const core::Position& pos, int depth, int multiPv = 1) {
+    search::SearchRequest request;
     request.limits.depth = depth;
     request.limits.multiPV = multiPv;
-    SearchResult result;
+    search::SearchResult result;
     std::ostringstream discarded;
-    run_search(result, pos, request, {}, discarded);
+    search::run_search(result, pos, request, {}, discarded);
     return result;
   }
 
   // A direct call of the tree search or quiescence needs a quiet control and a seeded line.
-  static void prepareDirect(const Position& pos) {
-    SearchControl& control = searchControl();
+  static void prepareDirect(const core::Position& pos) {
+    search::SearchControl& control = search::searchControl();
     control.stop = false;
     control.node_limit = 0;
     control.hard_limit_ms = 0;
     control.infinite = false;
-    seed_key_history({}, pos.key);
+    search::seed_key_history({}, pos.key);
   }
 
  private:
   int threads_;
-  StrengthLimits strength_;
+  search::StrengthLimits strength_;
 };
+
+}  // namespace talvek::selftest

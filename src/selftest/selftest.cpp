@@ -5,6 +5,10 @@
 #include "eval/weights.h"
 #include "selftest/groups.h"
 
+namespace talvek::selftest {
+
+using eval::reset_weights;
+
 int runSelfTests(const std::string& dataDir, std::ostream& out) {
   reset_weights();
   SelfTestReport report{out};
@@ -45,3 +49,5 @@ std::string selftestDataDirectory(const std::string& argument, const std::string
   if (separator == std::string::npos) return "data";
   return programPath.substr(0, separator) + "/data";
 }
+
+}  // namespace talvek::selftest

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+namespace talvek::selftest {
+
 // Runs every group in order and returns the number of problems (a failed sub-suite counts
 // once). Data files are read from dataDir.
 int runSelfTests(const std::string& dataDir, std::ostream& out);
@@ -12,3 +14,5 @@ int runSelfTests(const std::string& dataDir, std::ostream& out);
 // The data directory of "--selftest [dir]": the argument when not empty; else "data" when
 // data/bots.txt opens from the working directory; else "data" beside the program path.
 std::string selftestDataDirectory(const std::string& argument, const std::string& programPath);
+
+}  // namespace talvek::selftest

@@ -5,6 +5,17 @@
 #include "search/strength.h"
 #include "search/threads.h"
 
+namespace talvek::tools {
+
+using core::parseFen;
+using core::Position;
+using search::run_search;
+using search::SearchRequest;
+using search::SearchResult;
+using search::setStrengthLimits;
+using search::StrengthLimits;
+using search::strengthLimits;
+
 namespace {
 
 const char* const BENCH_FENS[] = {
@@ -34,3 +45,5 @@ uint64_t runBench(int depth) {
   setStrengthLimits(saved);
   return total;
 }
+
+}  // namespace talvek::tools

@@ -3,5 +3,9 @@
 
 #include <cstdint>
 
+namespace talvek::tools {
+
 // Searches four fixed positions to the depth at full strength; returns the total nodes.
 uint64_t runBench(int depth);
+
+}  // namespace talvek::tools

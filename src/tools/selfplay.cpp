@@ -11,6 +11,27 @@
 #include "eval/weights.h"
 #include "search/threads.h"
 
+namespace talvek::tools {
+
+using botdata::StyleProfile;
+using bots::applyElo;
+using bots::applyStyle;
+using bots::botLevelNote;
+using bots::fullStrength;
+using bots::internalEloOfBot;
+using bots::styleOfBot;
+using core::makeMove;
+using core::moveToUci;
+using core::NULL_MOVE;
+using core::parseFen;
+using core::Position;
+using core::START_FEN;
+using core::WHITE;
+using eval::reset_weights;
+using search::run_search;
+using search::SearchRequest;
+using search::SearchResult;
+
 namespace {
 
 // Every line goes to the stream at once (the game shows as it is played) and is kept for
@@ -114,3 +135,5 @@ int self_play(const std::string& a, const std::string& b, int moves, int depth,
   reset_weights();
   return 0;
 }
+
+}  // namespace talvek::tools

@@ -13,6 +13,17 @@
 #include "tools/selfplay.h"
 #include "tools/tuning.h"
 
+namespace talvek::tools {
+
+using adaptive::run_adaptive_probe;
+using bots::generateDataFiles;
+using bots::loadLabelMap;
+using bots::setExecutableDirectory;
+using calibration::run_calibrate_option;
+using match::runMatchOption;
+using selftest::runSelfTests;
+using selftest::selftestDataDirectory;
+
 namespace {
 
 // Tools that play bots run before start-up loading, so they load the calibration map here.
@@ -72,3 +83,4 @@ int runToolOption(int argc, char** argv) {
   return -1;
 }
 
+}  // namespace talvek::tools

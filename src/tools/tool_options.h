@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace talvek::tools {
+
 // Runs the tool named by argv[1] and returns its exit status; -1 when argv[1] names no tool.
 int runToolOption(int argc, char** argv);
 
@@ -13,3 +15,5 @@ int runToolOption(int argc, char** argv);
 int intArgument(int argc, char** argv, int index, int fallback);
 // Argument `index`, or the fallback when there is none.
 std::string textArgument(int argc, char** argv, int index, const std::string& fallback);
+
+}  // namespace talvek::tools

@@ -10,6 +10,18 @@
 #include "eval/weights.h"
 #include "eval/weights_file.h"
 
+namespace talvek::tools {
+
+using core::WHITE;
+using eval::evaluateScore;
+using eval::reset_weights;
+using eval::saveWeightsFile;
+using eval::set_weight;
+using eval::weight_count;
+using eval::weight_current;
+using eval::weight_row;
+using eval::WeightRow;
+
 namespace {
 
 constexpr uint32_t SPLIT_SEED = 20261030;
@@ -220,3 +232,5 @@ int run_tuning(const TuneSettings& settings, std::ostream& out) {
       << "  baseline has to be folded into them to reach the bots)" << std::endl;
   return 0;
 }
+
+}  // namespace talvek::tools

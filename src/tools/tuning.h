@@ -11,6 +11,8 @@
 
 #include "core/position.h"
 
+namespace talvek::tools {
+
 struct TuneSettings {
   int games = 60;
   int depth = 6;
@@ -23,7 +25,7 @@ struct TuneSettings {
 
 // A position and the result of its game for White: 1, 0.5 or 0.
 struct TuneSample {
-  Position pos;
+  core::Position pos;
   double label;
 };
 
@@ -75,3 +77,5 @@ int tuning_pass(const std::vector<TuneSample>& training, double scale, int step,
 
 // The whole tool: 0 accepted and written, 2 no positions, 3 output not writable, 4 rejected.
 int run_tuning(const TuneSettings& settings, std::ostream& out);
+
+}  // namespace talvek::tools

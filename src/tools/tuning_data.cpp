@@ -9,6 +9,25 @@
 #include "search/threads.h"
 #include "tools/tuning.h"
 
+namespace talvek::tools {
+
+using core::findLegalMove;
+using core::hasLegalMove;
+using core::inCheck;
+using core::makeMove;
+using core::Move;
+using core::NULL_MOVE;
+using core::parseFen;
+using core::Position;
+using core::START_FEN;
+using core::WHITE;
+using match::OPENING_LINE_COUNT;
+using match::OPENING_LINES;
+using search::clear_search_state;
+using search::run_search;
+using search::SearchRequest;
+using search::SearchResult;
+
 namespace {
 
 // Plies searched after the opening line before the game counts as a draw.
@@ -85,3 +104,5 @@ TuneData collect_samples(const TuneSettings& settings, std::ostream& out) {
   }
   return data;
 }
+
+}  // namespace talvek::tools

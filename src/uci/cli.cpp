@@ -14,6 +14,20 @@
 #include "uci/engine_state.h"
 #include "uci/options.h"
 
+namespace talvek::uci {
+
+using bots::listBots;
+using core::parseFen;
+using core::perft;
+using core::Position;
+using core::START_FEN;
+using core::timeCount;
+using core::TimedCount;
+using core::uciOut;
+using eval::weightsText;
+using tools::intArgument;
+using tools::runBench;
+
 namespace {
 
 const char* USAGE =
@@ -82,3 +96,5 @@ bool runInfoOption(int argc, char** argv) {
   }
   return true;
 }
+
+}  // namespace talvek::uci

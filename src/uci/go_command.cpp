@@ -14,6 +14,20 @@
 #include "uci/options.h"
 #include "uci/search_thread.h"
 
+namespace talvek::uci {
+
+using adaptive::adaptiveMode;
+using core::findLegalMove;
+using core::Move;
+using core::nowNanoseconds;
+using core::NULL_MOVE;
+using core::Position;
+using core::uciOut;
+using core::WHITE;
+using search::MAX_MULTI_PV;
+using search::SearchLimits;
+using search::SearchRequest;
+
 namespace {
 
 const char* const KEYWORDS[] = {"wtime", "btime",    "winc", "binc",     "movestogo", "depth",
@@ -162,3 +176,5 @@ void goCommand(std::istream& words) {
   }
   while (!started.load(std::memory_order_acquire)) std::this_thread::yield();
 }
+
+}  // namespace talvek::uci

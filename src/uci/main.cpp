@@ -6,6 +6,13 @@
 #include "uci/startup.h"
 #include "uci/uci_loop.h"
 
+using talvek::server::runServeOption;
+using talvek::tools::runToolOption;
+using talvek::uci::initGlobalTables;
+using talvek::uci::runInfoOption;
+using talvek::uci::runUciLoop;
+using talvek::uci::startupLoading;
+
 int main(int argc, char** argv) {
   initGlobalTables();
   const int toolStatus = runToolOption(argc, argv);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace talvek::uci {
+
 struct UciOption {
   std::string name;  // exact, case-sensitive
   std::string type;  // spin, check, combo, string or button
@@ -41,3 +43,5 @@ void loadWeightsAndReport(const std::string& path);
 
 // Milliseconds kept back from every move's time budget ("Move Overhead").
 int moveOverhead();
+
+}  // namespace talvek::uci

@@ -12,6 +12,29 @@
 #include "core/random.h"
 #include "search/threads.h"
 
+namespace talvek::uci {
+
+using adaptive::adaptive_decide;
+using adaptive::adaptiveMode;
+using adaptive::FullStrengthScope;
+using adaptive::pick_opening_variant;
+using adaptive::run_tracker_phase;
+using adaptive::store_root_analysis;
+using core::draw_unit;
+using core::Move;
+using core::moveToUci;
+using core::nowNanoseconds;
+using core::NULL_MOVE;
+using core::outputMutex;
+using core::Position;
+using core::uciOut;
+using core::WHITE;
+using search::RootMove;
+using search::run_search;
+using search::SearchLimits;
+using search::SearchRequest;
+using search::SearchResult;
+
 namespace {
 
 constexpr int PREPARE_LINES = 3;
@@ -98,3 +121,5 @@ void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> ga
   if (report.finalLine) printFinalLine(out, result, report.move);
   out << "bestmove " << moveToUci(report.move.move) << std::endl;
 }
+
+}  // namespace talvek::uci

@@ -8,5 +8,9 @@
 #include "core/position.h"
 #include "search/search_request.h"
 
-void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> gameKeys,
-                   std::atomic<bool>* started);
+namespace talvek::uci {
+
+void search_thread(search::SearchRequest request, core::Position pos,
+                   std::vector<uint64_t> gameKeys, std::atomic<bool>* started);
+
+}  // namespace talvek::uci

@@ -15,6 +15,26 @@
 #include "uci/engine_state.h"
 #include "uci/options.h"
 
+namespace talvek::uci {
+
+using bots::botCatalog;
+using bots::dataDirectoryCandidates;
+using bots::findDataFile;
+using bots::loadLabelMap;
+using bots::readBotCatalog;
+using bots::runningExecutablePath;
+using bots::setCurrentWeightsFile;
+using bots::setExecutableDirectory;
+using core::initAttackTables;
+using core::initZobrist;
+using core::parseFen;
+using core::START_FEN;
+using core::uciOut;
+using eval::init_weights;
+using eval::loadWeightsFile;
+using search::init_reduction_table;
+using search::tt;
+
 namespace {
 std::string dataProblem;
 
@@ -78,3 +98,5 @@ void startupLoading(int argc, char** argv) {
   parseFen(engineState().position, START_FEN, error);
   loadStartupData();
 }
+
+}  // namespace talvek::uci

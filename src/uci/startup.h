@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace talvek::uci {
+
 void initGlobalTables();
 
 // Loads weights_default.txt, the bot catalog bots.txt and the calibration map when found.
@@ -17,3 +19,5 @@ const std::string& startupDataProblem();
 // Start-up loading before the information options and the UCI loop: the program's directory,
 // the option table, the start position and the data files.
 void startupLoading(int argc, char** argv);
+
+}  // namespace talvek::uci

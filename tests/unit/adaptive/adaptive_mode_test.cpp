@@ -18,6 +18,42 @@
 #include "test_position.h"
 #include "uci/options.h"
 
+using talvek::adaptive::adaptive_decide;
+using talvek::adaptive::adaptive_game;
+using talvek::adaptive::adaptiveMode;
+using talvek::adaptive::at_full_strength;
+using talvek::adaptive::current_strength;
+using talvek::adaptive::is_full_strength;
+using talvek::adaptive::reset_adaptive_game;
+using talvek::adaptive::set_adaptive;
+using talvek::adaptive::StrengthSettings;
+using talvek::bots::applyStyle;
+using talvek::bots::fullStrength;
+using talvek::core::findLegalMove;
+using talvek::core::makeMove;
+using talvek::core::Move;
+using talvek::core::moveToUci;
+using talvek::core::Position;
+using talvek::core::setUciOut;
+using talvek::core::START_FEN;
+using talvek::eval::reset_weights;
+using talvek::eval::weight_count;
+using talvek::eval::weight_current;
+using talvek::eval::weight_value;
+using talvek::search::configured_thread_count;
+using talvek::search::effective_thread_count;
+using talvek::search::RootMove;
+using talvek::search::SearchRequest;
+using talvek::search::SearchResult;
+using talvek::search::set_thread_count;
+using talvek::search::tt;
+using talvek::uci::buildOptions;
+using talvek::uci::findOption;
+using talvek::uci::optionTable;
+using talvek::uci::savedOptions;
+using talvek::uci::setOption;
+using talvek::uci::UciOption;
+
 namespace {
 
 std::vector<int> allWeights() {

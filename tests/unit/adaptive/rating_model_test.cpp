@@ -9,6 +9,13 @@
 
 #include "adaptive/rating_model.h"
 
+using talvek::adaptive::move_loss;
+using talvek::adaptive::rate_move;
+using talvek::adaptive::reset_rating;
+using talvek::adaptive::shown_elo;
+using talvek::adaptive::SideRating;
+using talvek::adaptive::win_percent;
+
 namespace {
 
 // The score whose win percentage lies `points` below the even position's 50.

@@ -12,6 +12,38 @@
 #include "eval/weights.h"
 #include "uci/options.h"
 
+using talvek::botdata::STYLE_PROFILES;
+using talvek::botdata::StyleProfile;
+using talvek::bots::applyElo;
+using talvek::bots::applyStyle;
+using talvek::bots::botCatalog;
+using talvek::bots::botId;
+using talvek::bots::BotProfile;
+using talvek::bots::botsText;
+using talvek::bots::botStyleWord;
+using talvek::bots::currentBot;
+using talvek::bots::displayName;
+using talvek::bots::eloLevels;
+using talvek::bots::eloOfBot;
+using talvek::bots::findStyle;
+using talvek::bots::fullStrength;
+using talvek::bots::listBots;
+using talvek::bots::parseBotLine;
+using talvek::bots::readBotCatalog;
+using talvek::bots::styleOfBot;
+using talvek::core::setUciOut;
+using talvek::eval::evalParams;
+using talvek::eval::GW_PST;
+using talvek::eval::reset_weights;
+using talvek::eval::set_weight;
+using talvek::eval::weight_count;
+using talvek::eval::weight_current;
+using talvek::search::StrengthLimits;
+using talvek::search::strengthLimits;
+using talvek::uci::buildOptions;
+using talvek::uci::findOption;
+using talvek::uci::selectBot;
+
 namespace {
 
 std::vector<int> currentWeights() {

@@ -14,6 +14,32 @@
 #include "calibration/map_fit.h"
 #include "calibration/rating_fit.h"
 
+using talvek::bots::LabelPoint;
+using talvek::calibration::anchorRating;
+using talvek::calibration::append_log_line;
+using talvek::calibration::Campaign;
+using talvek::calibration::first_side_white;
+using talvek::calibration::fit_ratings;
+using talvek::calibration::FitGame;
+using talvek::calibration::FitPlayer;
+using talvek::calibration::FitRating;
+using talvek::calibration::game_json_line;
+using talvek::calibration::Job;
+using talvek::calibration::job_list_text;
+using talvek::calibration::LogContents;
+using talvek::calibration::LoggedGame;
+using talvek::calibration::logLikelihood;
+using talvek::calibration::MeasuredLevel;
+using talvek::calibration::monotone_label_points;
+using talvek::calibration::opening_of_game;
+using talvek::calibration::parse_campaign;
+using talvek::calibration::parse_game_json_line;
+using talvek::calibration::plan_jobs;
+using talvek::calibration::read_game_logs;
+using talvek::match::clock_text;
+using talvek::match::HostedGameRules;
+using talvek::match::parse_clock;
+
 namespace {
 
 const char* BASE =

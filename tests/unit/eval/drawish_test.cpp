@@ -4,6 +4,10 @@
 #include "eval/evaluate.h"
 #include "test_support.h"
 
+using talvek::eval::evaluate;
+using talvek::eval::reset_weights;
+using talvek::eval::set_weight;
+
 namespace {
 
 using namespace eval_test;

@@ -62,15 +62,17 @@ inline std::string mirrorFen(const std::string& fen) {
 }
 
 // Every position of `games` random legal games of up to `plies` plies, fixed seed.
-inline std::vector<Position> randomGamePositions(int games, int plies, unsigned seed) {
+inline std::vector<talvek::core::Position> randomGamePositions(int games, int plies,
+                                                               unsigned seed) {
   std::mt19937 rng(seed);
-  std::vector<Position> positions;
+  std::vector<talvek::core::Position> positions;
   for (int g = 0; g < games; ++g) {
-    Position pos = fromFen(START_FEN);
+    talvek::core::Position pos = fromFen(talvek::core::START_FEN);
     for (int ply = 0; ply < plies; ++ply) {
-      MoveList list;
-      if (legalMoves(pos, list) == 0) break;
-      makeMove(pos, list.moves[std::uniform_int_distribution<int>(0, list.count - 1)(rng)]);
+      talvek::core::MoveList list;
+      if (talvek::core::legalMoves(pos, list) == 0) break;
+      talvek::core::makeMove(
+          pos, list.moves[std::uniform_int_distribution<int>(0, list.count - 1)(rng)]);
       positions.push_back(pos);
     }
   }
@@ -78,21 +80,21 @@ inline std::vector<Position> randomGamePositions(int games, int plies, unsigned 
 }
 
 struct Terms {
-  TermVector side[2];
+  talvek::eval::TermVector side[2];
   int phase;
 };
 
 inline Terms termsOf(const std::string& fen) {
   Terms t;
-  t.phase = computeTerms(fromFen(fen), t.side);
+  t.phase = talvek::eval::computeTerms(fromFen(fen), t.side);
   return t;
 }
 
 // Restores the default weights and full knowledge after each test.
 struct WeightsGuard : ::testing::Test {
   void TearDown() override {
-    for (int32_t& k : evalParams().KnowledgeScale) k = 100;
-    reset_weights();
+    for (int32_t& k : talvek::eval::evalParams().KnowledgeScale) k = 100;
+    talvek::eval::reset_weights();
   }
 };
 

@@ -9,6 +9,10 @@
 #include "match_fixtures.h"
 #include "search/thread_count.h"
 
+using talvek::match::OpponentEngine;
+using talvek::search::configured_thread_count;
+using talvek::search::set_thread_count;
+
 namespace {
 
 TEST(OpponentEngine, HandshakeResultsForEachKindOfOpponent) {

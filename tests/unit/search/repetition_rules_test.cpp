@@ -7,6 +7,21 @@
 #include "core/move.h"
 #include "search/repetition.h"
 
+using talvek::core::clear;
+using talvek::core::findLegalMove;
+using talvek::core::makeMove;
+using talvek::core::parseFen;
+using talvek::core::Position;
+using talvek::core::START_FEN;
+using talvek::search::is_repetition;
+using talvek::search::KeyHistory;
+using talvek::search::keyHistory;
+using talvek::search::pop_key;
+using talvek::search::pop_null_move_key;
+using talvek::search::push_key;
+using talvek::search::push_null_move_key;
+using talvek::search::seed_key_history;
+
 namespace {
 
 // A position that only carries what the repetition test reads: its key and its clock.

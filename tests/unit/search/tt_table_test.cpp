@@ -12,6 +12,19 @@
 #include "core/output.h"
 #include "search/tt.h"
 
+using talvek::core::Move;
+using talvek::core::NULL_MOVE;
+using talvek::core::setUciOut;
+using talvek::search::Bound;
+using talvek::search::BOUND_EXACT;
+using talvek::search::BOUND_LOWER;
+using talvek::search::BOUND_UPPER;
+using talvek::search::score_from_tt;
+using talvek::search::SCORE_NONE;
+using talvek::search::TranspositionTable;
+using talvek::search::tt;
+using talvek::search::TTEntry;
+
 namespace {
 
 constexpr uint32_t SHARED_LOW = 4660;  // every key below falls into the same bucket

@@ -7,6 +7,9 @@
 #include "selftest/groups.h"
 #include "selftest/selftest.h"
 
+using talvek::selftest::mirroredFen;
+using talvek::selftest::selftestDataDirectory;
+
 namespace {
 
 TEST(SelftestDataDirectory, ArgumentThenWorkingDirectoryThenProgramDirectory) {

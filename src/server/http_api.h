@@ -9,6 +9,7 @@ class Server;
 }
 
 namespace talvek::server {
+
 class GameRegistry;
 
 // Largest request body accepted; every API body is a few hundred bytes.

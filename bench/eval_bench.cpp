@@ -16,6 +16,17 @@
 #include "eval/evaluate.h"
 #include "uci/startup.h"
 
+using talvek::core::legalMoves;
+using talvek::core::makeMove;
+using talvek::core::MoveList;
+using talvek::core::nowNanoseconds;
+using talvek::core::parseFen;
+using talvek::core::Position;
+using talvek::core::START_FEN;
+using talvek::eval::evaluate;
+using talvek::eval::evaluateScore;
+using talvek::uci::initGlobalTables;
+
 namespace {
 
 std::vector<Position> loadEpd(const std::string& path) {

@@ -19,6 +19,20 @@
 #include "search/tt.h"
 #include "uci/startup.h"
 
+using talvek::core::generateMoves;
+using talvek::core::isCapture;
+using talvek::core::Move;
+using talvek::core::MoveList;
+using talvek::core::parseFen;
+using talvek::core::Position;
+using talvek::core::XorShift64Star;
+using talvek::eval::seeAtLeast;
+using talvek::search::BOUND_EXACT;
+using talvek::search::TranspositionTable;
+using talvek::search::tt;
+using talvek::search::TTEntry;
+using talvek::uci::initGlobalTables;
+
 namespace {
 
 const char* FALLBACK_FENS[] = {

@@ -7,6 +7,19 @@
 
 #include "core/movegen.h"
 
+namespace talvek::adaptive {
+
+using core::findLegalMove;
+using core::makeMove;
+using core::Move;
+using core::moveToUci;
+using core::NULL_MOVE;
+using core::PAWN;
+using core::popCount;
+using core::Position;
+using core::QUEEN;
+using search::RootMove;
+
 namespace {
 
 constexpr int32_t MATE_LIMIT = 30000;
@@ -224,3 +237,5 @@ AdaptiveDecision choose_adaptive_move(const Position& pos, const std::vector<Roo
   state.expected = selected;
   return decision;
 }
+
+}  // namespace talvek::adaptive

@@ -10,6 +10,8 @@
 #include "core/position.h"
 #include "search/search_result.h"
 
+namespace talvek::adaptive {
+
 // What the chooser remembers from move to move within one game.
 struct AdaptiveState {
   bool hold = false;         // the player earned a clear advantage; never turns off again
@@ -43,8 +45,11 @@ int32_t comparable_score(int32_t score);
 
 // Material (100/300/300/500/900) the side to move loses when up to `plies` moves of the
 // candidate's line are played; the line stops before its first illegal move.
-int32_t material_swing(const Position& pos, const RootMove& candidate, int plies);
+int32_t material_swing(const core::Position& pos, const search::RootMove& candidate, int plies);
 
 // ply counts from 0 at the start position; u1, u2 are uniform in [0, 1).
-AdaptiveDecision choose_adaptive_move(const Position& pos, const std::vector<RootMove>& candidates,
-                                      int64_t ply, double u1, double u2, AdaptiveState& state);
+AdaptiveDecision choose_adaptive_move(const core::Position& pos,
+                                      const std::vector<search::RootMove>& candidates, int64_t ply,
+                                      double u1, double u2, AdaptiveState& state);
+
+}  // namespace talvek::adaptive

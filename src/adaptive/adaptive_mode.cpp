@@ -5,20 +5,43 @@
 #include "adaptive/full_strength.h"
 #include "adaptive/opening_variety.h"
 #include "adaptive/performance_tracker.h"
+#include "bots/elo_profile.h"
 #include "bots/styles.h"
 #include "core/output.h"
 #include "core/random.h"
 #include "search/thread_count.h"
 #include "search/tt.h"
-#include "uci/options.h"
+
+namespace talvek::adaptive {
+
+using bots::applyStyle;
+using bots::fullStrength;
+using core::BLACK;
+using core::draw_unit;
+using core::makeMove;
+using core::moveToUci;
+using core::Position;
+using core::toFen;
+using core::uciOut;
+using eval::set_weight;
+using eval::weight_count;
+using eval::weight_current;
+using search::effective_thread_count;
+using search::RootMove;
+using search::SearchRequest;
+using search::SearchResult;
+using search::set_thread_count;
+using search::tt;
 
 namespace {
 
 constexpr int ADAPTIVE_HASH_MIB = 32;
 constexpr int64_t MAX_GAME_PLY = 1000000000;
 
-// Everything switching the mode on overrides, besides the option table (kept in
-// savedOptions()).
+bool adaptiveOn = false;
+
+// Everything switching the mode on overrides, besides the option table (which the option
+// layer keeps).
 struct SavedSettings {
   std::vector<int> weights;
   StrengthSettings strength;
@@ -31,15 +54,12 @@ void switchOn() {
   for (int i = 0; i < weight_count(); ++i) saved.weights.push_back(weight_current(i));
   saved.strength = current_strength();
   saved.hashKib = int64_t(tt().size_bytes() / 1024);
-  savedOptions() = optionTable();
 
   applyStyle("Fire");
   fullStrength();
   set_thread_count(0);
   tt().resize_mib(ADAPTIVE_HASH_MIB);
-  setAdaptiveMode(true);
-  if (UciOption* option = findOption("Adaptive")) option->value = "true";
-  refreshWeightOptions();
+  adaptiveOn = true;
   uciOut() << "info string Adaptive on: full strength, five candidates, fixed attack profile, hash "
            << tt().size_bytes() / 1024 << " KiB, threads " << effective_thread_count() << '\n';
 }
@@ -50,9 +70,7 @@ void switchOff() {
   // but must not be what sets them.
   restore_strength(saved.strength);
   tt().resize_kib(saved.hashKib);
-  optionTable() = std::move(*savedOptions());
-  savedOptions().reset();
-  setAdaptiveMode(false);
+  adaptiveOn = false;
   uciOut() << "info string Adaptive off: previous settings restored\n";
 }
 
@@ -73,20 +91,25 @@ AdaptiveGame& adaptive_game() {
 
 void reset_adaptive_game() { adaptive_game() = AdaptiveGame{}; }
 
-void set_adaptive(const std::string& value) {
+bool set_adaptive(const std::string& value) {
   if (value != "true" && value != "false") {
     uciOut() << "info string Adaptive expects true or false\n";
-    return;
+    return false;
   }
   const bool on = value == "true";
-  if (on == adaptiveMode()) return;
+  if (on == adaptiveOn) return false;
   if (on)
     switchOn();
   else
     switchOff();
   reset_adaptive_game();
   reset_tracker();
+  return true;
 }
+
+bool adaptiveMode() { return adaptiveOn; }
+
+void setAdaptiveMode(bool on) { adaptiveOn = on; }
 
 int64_t game_ply(const Position& pos) {
   const int64_t ply = 2 * int64_t(pos.fullmoveNumber) + (pos.sideToMove == BLACK ? 1 : 0) - 2;
@@ -137,3 +160,5 @@ RootMove adaptive_decide(const Position& pos, const SearchResult& result,
       << " adjusts " << game.state.adjusts << '\n';
   return chosen;
 }
+
+}  // namespace talvek::adaptive

@@ -13,13 +13,15 @@
 #include "search/search_request.h"
 #include "search/search_result.h"
 
+namespace talvek::adaptive {
+
 // What the adaptive decisions of one game carry from move to move.
 struct AdaptiveGame {
   AdaptiveState state;
   AdaptiveState backup;   // the state before the last decision, for a repeated search
   std::string last_fen;   // position of the last decision
   int64_t last_ply = -1;
-  int last_side = WHITE;
+  int last_side = core::WHITE;
   uint64_t last_key = 0;  // key after the move chosen there
   double u1 = 1.0;        // random numbers of the last decision
   double u2 = 0.0;
@@ -28,14 +30,21 @@ struct AdaptiveGame {
 AdaptiveGame& adaptive_game();
 void reset_adaptive_game();
 
-// The "Adaptive" option: "true" or "false".
-void set_adaptive(const std::string& value);
+// The "Adaptive" option: "true" or "false". Switching on saves the weights, the strength, the
+// threads and the hash size it overrides; switching off puts them back. Returns whether the
+// mode changed; the caller keeps the option table's own copy.
+bool set_adaptive(const std::string& value);
+bool adaptiveMode();
+// Sets the flag alone, without saving or restoring anything.
+void setAdaptiveMode(bool on);
 
 // Game ply of a position from its move counters, capped at 1000000000.
-int64_t game_ply(const Position& pos);
+int64_t game_ply(const core::Position& pos);
 
 // Chooses among the result's root moves (not empty) for the game position and prints the
 // "info string adaptive" line; returns the root move to report.
-RootMove adaptive_decide(const Position& pos, const SearchResult& result,
-                         const SearchRequest& request, const std::vector<uint64_t>& gameKeys,
-                         std::ostream& out);
+search::RootMove adaptive_decide(const core::Position& pos, const search::SearchResult& result,
+                                 const search::SearchRequest& request,
+                                 const std::vector<uint64_t>& gameKeys, std::ostream& out);
+
+}  // namespace talvek::adaptive

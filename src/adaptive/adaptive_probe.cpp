@@ -11,6 +11,17 @@
 #include "adaptive/adaptive_chooser.h"
 #include "core/move.h"
 
+namespace talvek::adaptive {
+
+using core::bit;
+using core::findLegalMove;
+using core::makeMove;
+using core::Move;
+using core::NULL_MOVE;
+using core::parseFen;
+using core::Position;
+using search::RootMove;
+
 namespace {
 
 constexpr int64_t MAX_REPLY_BITS = 100;
@@ -156,3 +167,5 @@ int run_adaptive_probe(std::istream& in, std::ostream& out) {
     printDecision(out, decision, block.state);
   }
 }
+
+}  // namespace talvek::adaptive

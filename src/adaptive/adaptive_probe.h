@@ -6,5 +6,9 @@
 #include <istream>
 #include <ostream>
 
+namespace talvek::adaptive {
+
 // 0 at the end of the input, 2 at the first malformed block.
 int run_adaptive_probe(std::istream& in, std::ostream& out);
+
+}  // namespace talvek::adaptive

@@ -2,8 +2,21 @@
 
 #include <algorithm>
 
+#include "bots/elo_profile.h"
 #include "search/thread_count.h"
 #include "search/tt.h"
+
+namespace talvek::adaptive {
+
+using bots::fullStrength;
+using eval::evalParams;
+using eval::GROUP_WEIGHT_COUNT;
+using search::configured_thread_count;
+using search::set_thread_count;
+using search::setStrengthLimits;
+using search::StrengthLimits;
+using search::strengthLimits;
+using search::tt;
 
 StrengthSettings current_strength() {
   StrengthSettings settings{strengthLimits(), {}, configured_thread_count()};
@@ -39,3 +52,5 @@ FullStrengthScope::~FullStrengthScope() {
   restore_strength(saved_);
   if (!savedFull_) tt().clear();
 }
+
+}  // namespace talvek::adaptive

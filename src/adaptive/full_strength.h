@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdint>
 
-#include "bots/elo_profile.h"
 #include "eval/weights.h"
+#include "search/strength.h"
+
+namespace talvek::adaptive {
 
 struct StrengthSettings {
-  StrengthLimits limits;
-  std::array<int32_t, GROUP_WEIGHT_COUNT> knowledge;  // the KnowledgeScale percentages
+  search::StrengthLimits limits;
+  std::array<int32_t, eval::GROUP_WEIGHT_COUNT> knowledge;  // the KnowledgeScale percentages
   int threads;                                         // configured count, 0 = automatic
 };
 
@@ -34,3 +36,5 @@ class FullStrengthScope {
   StrengthSettings saved_;
   bool savedFull_;
 };
+
+}  // namespace talvek::adaptive

@@ -7,6 +7,23 @@
 #include "core/movegen.h"
 #include "search/search_types.h"
 
+namespace talvek::adaptive {
+
+using core::findLegalMove;
+using core::inCheck;
+using core::makeMove;
+using core::Move;
+using core::moveToUci;
+using core::NULL_MOVE;
+using core::PAWN;
+using core::popCount;
+using core::Position;
+using core::QUEEN;
+using search::isMateScore;
+using search::MATE_BOUND;
+using search::RootMove;
+using search::SearchResult;
+
 namespace {
 
 constexpr int NEAR_EQUAL_CP = 10;
@@ -76,3 +93,5 @@ int pick_opening_variant(const Position& pos, const SearchResult& result, double
   const size_t pick = size_t(std::floor(std::clamp(x, 0.0, 1.0) * double(count)));
   return accepted[std::min(count - 1, pick)];
 }
+
+}  // namespace talvek::adaptive

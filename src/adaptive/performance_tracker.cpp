@@ -3,11 +3,33 @@
 #include <algorithm>
 #include <sstream>
 
+#include "adaptive/adaptive_mode.h"
 #include "adaptive/full_strength.h"
 #include "core/output.h"
-#include "uci/options.h"
+
+namespace talvek::adaptive {
+
+using core::BISHOP;
+using core::BLACK;
+using core::KNIGHT;
+using core::makeMove;
+using core::Move;
+using core::NULL_MOVE;
+using core::outputMutex;
+using core::parseFen;
+using core::popCount;
+using core::Position;
+using core::QUEEN;
+using core::ROOK;
+using core::toFen;
+using core::uciOut;
+using core::WHITE;
+using search::RootMove;
+using search::SearchResult;
 
 namespace {
+
+bool livePerformanceOn = false;
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
@@ -102,6 +124,10 @@ std::mutex& tracker_mutex() {
   return mutex;
 }
 
+bool livePerformance() { return livePerformanceOn; }
+
+void setLivePerformance(bool on) { livePerformanceOn = on; }
+
 bool tracker_enabled() { return adaptiveMode() || livePerformance(); }
 
 void track_position(const Position& start, const std::vector<Move>& moves) {
@@ -151,3 +177,5 @@ std::vector<RootMove> root_moves(const SearchResult& result) {
   if (!result.lines.empty() || result.best_move == NULL_MOVE) return result.lines;
   return {{result.best_move, result.score, result.pv}};
 }
+
+}  // namespace talvek::adaptive

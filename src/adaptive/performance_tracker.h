@@ -15,19 +15,21 @@
 #include "core/position.h"
 #include "search/search_result.h"
 
+namespace talvek::adaptive {
+
 // Only this many of the latest plies are ever queued; older moves count as skipped.
 constexpr uint32_t TRACKED_PLIES = 6;
 
 struct PendingMove {
-  Position before;              // the mover is its side to move
-  Move move = NULL_MOVE;
+  core::Position before;        // the mover is its side to move
+  core::Move move = core::NULL_MOVE;
   uint32_t ply = 0;             // 0-based index in the game's move list
   std::vector<uint64_t> keys;   // game keys up to and including `before`, for repetitions
 };
 
 struct PerformanceTracker {
   std::string game_fen;
-  std::vector<Move> game_moves;
+  std::vector<core::Move> game_moves;
   std::deque<PendingMove> pending;  // oldest first
   uint32_t processed = 0;           // first ply neither rated nor skipped
   int32_t skipped = 0;
@@ -35,16 +37,16 @@ struct PerformanceTracker {
   int32_t samples[2] = {0, 0};      // white, black
   int32_t last_ply[2] = {0, 0};     // 1-based ply of the side's last rated move, 0 = none
   std::string cache_fen;            // last position searched at full strength
-  std::vector<RootMove> cache_moves;
+  std::vector<search::RootMove> cache_moves;
   SideRating rating[2];
 
   void reset();
   // The game of a "position" command: its start position and the moves applied to it.
-  void record_game(const Position& start, const std::vector<Move>& moves);
+  void record_game(const core::Position& start, const std::vector<core::Move>& moves);
   // Rates the front pending move from the best candidate score and the played move's score.
   void rate_front(int best, int played);
   // Keeps a full-strength result of a position for rating the reply from it.
-  void store_analysis(const Position& pos, const SearchResult& result);
+  void store_analysis(const core::Position& pos, const search::SearchResult& result);
   // The words after "info string " of the performance line.
   std::string report(bool active) const;
 };
@@ -53,16 +55,21 @@ struct PerformanceTracker {
 PerformanceTracker& performance_tracker();
 std::mutex& tracker_mutex();
 
+// The "LivePerformance" flag.
+bool livePerformance();
+void setLivePerformance(bool on);
 // The tracker works while Adaptive or LivePerformance is on.
 bool tracker_enabled();
 
-void track_position(const Position& start, const std::vector<Move>& moves);
+void track_position(const core::Position& start, const std::vector<core::Move>& moves);
 void reset_tracker();
 // Re-rates the game after the evaluation changed: only its last plies are queued again.
 void refeed();
 // After a search of the game position; cached only for a full-strength result.
-void store_root_analysis(const Position& pos, const SearchResult& result);
+void store_root_analysis(const core::Position& pos, const search::SearchResult& result);
 void print_performance();
 
 // The root move list of a result; a single-line search contributes its best move.
-std::vector<RootMove> root_moves(const SearchResult& result);
+std::vector<search::RootMove> root_moves(const search::SearchResult& result);
+
+}  // namespace talvek::adaptive

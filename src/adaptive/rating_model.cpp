@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace talvek::adaptive {
+
 namespace {
 
 // Endgames with no queen and few pieces discount small losses: a loss of ENDGAME_LOSS_SCALE
@@ -112,3 +114,5 @@ void reset_rating(SideRating& r) {
   r.guard_reference.reset();
   r.last_score.reset();
 }
+
+}  // namespace talvek::adaptive

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace talvek::adaptive {
+
 // Win percentage (0..100) of a score in centipawns from the mover's view.
 double win_percent(double score);
 
@@ -46,3 +48,5 @@ void rate_move(SideRating& rating, double score, double x);
 std::string shown_elo(const SideRating& rating);
 
 void reset_rating(SideRating& rating);
+
+}  // namespace talvek::adaptive

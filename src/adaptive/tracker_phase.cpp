@@ -9,6 +9,19 @@
 #include "core/clock.h"
 #include "search/threads.h"
 
+namespace talvek::adaptive {
+
+using core::Move;
+using core::nowNanoseconds;
+using core::Position;
+using core::toFen;
+using core::WHITE;
+using search::RootMove;
+using search::run_search;
+using search::SearchLimits;
+using search::SearchRequest;
+using search::SearchResult;
+
 namespace {
 
 constexpr int64_t MAX_BUDGET_MS = 100;
@@ -131,3 +144,5 @@ void run_tracker_phase(const SearchRequest& request, const Position& root) {
     tracker.rate_front(best, played);
   }
 }
+
+}  // namespace talvek::adaptive

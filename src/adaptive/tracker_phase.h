@@ -5,8 +5,12 @@
 #include "core/position.h"
 #include "search/search_request.h"
 
+namespace talvek::adaptive {
+
 // Milliseconds the phase may spend for this request on this root: a tenth of a fixed move
 // time or a hundredth of the mover's clock (100 without one), at most 100.
-int64_t tracker_budget_ms(const SearchLimits& limits, const Position& root);
+int64_t tracker_budget_ms(const search::SearchLimits& limits, const core::Position& root);
 
-void run_tracker_phase(const SearchRequest& request, const Position& root);
+void run_tracker_phase(const search::SearchRequest& request, const core::Position& root);
+
+}  // namespace talvek::adaptive

@@ -1,5 +1,7 @@
 #include "botdata/knowledge_table.h"
 
+namespace talvek::botdata {
+
 const std::array<KnowledgeTerm, KNOWLEDGE_TERM_COUNT> KNOWLEDGE_TERMS = {{
     {"Material.Pawn", 700, 800},
     {"Material.Knight", 700, 900},
@@ -20,3 +22,5 @@ const std::array<KnowledgeTerm, KNOWLEDGE_TERM_COUNT> KNOWLEDGE_TERMS = {{
     {"Group.Aggression", 700, 700},
     {"Group.Complexity", 700, 700},
 }};
+
+}  // namespace talvek::botdata

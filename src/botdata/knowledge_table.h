@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+namespace talvek::botdata {
+
 struct KnowledgeTerm {
   std::string_view name;  // "Group.<name>" or "Material.<piece>"
   int start;
@@ -14,3 +16,5 @@ struct KnowledgeTerm {
 constexpr int KNOWLEDGE_TERM_COUNT = 18;
 
 extern const std::array<KnowledgeTerm, KNOWLEDGE_TERM_COUNT> KNOWLEDGE_TERMS;
+
+}  // namespace talvek::botdata

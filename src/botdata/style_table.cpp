@@ -1,5 +1,7 @@
 #include "botdata/style_table.h"
 
+namespace talvek::botdata {
+
 namespace {
 
 constexpr WeightOverride FORTRESS[] = {
@@ -103,3 +105,5 @@ const std::array<std::array<std::string_view, BOT_NAMES_PER_STYLE>, STYLE_COUNT>
     {"Falke", "Speer", "Klinge", "Sturm", "Pfeil"},
     {"Stier", "Bulle", "Rammbock", "Tornado", "Vulkan"},
 }};
+
+}  // namespace talvek::botdata

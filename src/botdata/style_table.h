@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+namespace talvek::botdata {
+
 // An absolute value for one evaluation weight.
 struct WeightOverride {
   std::string_view name;
@@ -32,3 +34,5 @@ extern const std::array<std::string_view, STYLE_COUNT> BOT_STYLE_WORDS;
 // Five bot names per style, index-aligned with the styles.
 extern const std::array<std::array<std::string_view, BOT_NAMES_PER_STYLE>, STYLE_COUNT>
     BOT_NAMES;
+
+}  // namespace talvek::botdata

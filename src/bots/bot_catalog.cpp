@@ -4,11 +4,16 @@
 #include <sstream>
 
 #include "bots/elo_label.h"
-#include "bots/elo_profile.h"
 #include "bots/styles.h"
 #include "bots/text_words.h"
 #include "core/output.h"
-#include "uci/options.h"
+
+namespace talvek::bots {
+
+using botdata::BOT_NAMES_PER_STYLE;
+using botdata::StyleProfile;
+using core::outputMutex;
+using core::uciOut;
 
 namespace {
 
@@ -18,10 +23,6 @@ const BotProfile* findInCatalog(const std::string& id) {
   for (const BotProfile& bot : botCatalog())
     if (bot.id == id) return &bot;
   return nullptr;
-}
-
-void setOptionValue(const char* name, const std::string& value) {
-  if (UciOption* option = findOption(name)) option->value = value;
 }
 
 }  // namespace
@@ -122,37 +123,21 @@ std::vector<BotProfile>& botCatalog() {
 
 const std::string& currentBot() { return currentBotId; }
 
-void applyBot(const std::string& id) {
+AppliedBot applyBot(const std::string& id) {
   currentBotId = id;
-  std::ostream& out = uciOut();
-  const StyleProfile* style = styleOfBot(id);
-  if (!style) {
-    out << "info string bot '" << id << "' not found";
-    if (!botCatalog().empty())
-      out << " (" << botCatalog().size() << " bots available, use the listbots command)";
-    out << '\n';
-    return;
-  }
-  const int elo = shownEloOfBot(id);
-  const double internal = internalEloOfBot(id);
-  const BotProfile* entry = findInCatalog(botId(elo, style->id));
+  AppliedBot applied;
+  applied.style = styleOfBot(id);
+  if (!applied.style) return applied;
+  applied.elo = shownEloOfBot(id);
+  applied.internal = internalEloOfBot(id);
+  const BotProfile* entry = findInCatalog(botId(applied.elo, applied.style->id));
   if (!entry) entry = findInCatalog(id);
-  const std::string& display = entry ? entry->displayName : id;
+  applied.displayName = entry ? entry->displayName : id;
 
-  applyStyle(style->id);
-  applyElo(internal);
-  refreshWeightOptions();
-  setOptionValue("UCI_Elo", std::to_string(elo));
-  setOptionValue("Style", std::string(style->name));
-  setOptionValue("UCI_LimitStrength", "true");
-
-  const EloLevel level = eloLevel(int(internal));
-  out << "info string bot " << id << " elo " << elo << " style " << style->id << " name \""
-      << display << "\"" << botLevelNote(id) << '\n';
-  out << "info string applied: " << style->overrides.size() << " style weights, depth "
-      << appliedDepthText() << ", nodes " << level.nodeLimit << ", eval noise "
-      << level.moveError / 2 << " cp, move noise " << level.moveNoise << " cp, blunder "
-      << level.blunderPct << "%\n";
+  applyStyle(applied.style->id);
+  applyElo(applied.internal);
+  applied.level = eloLevel(int(applied.internal));
+  return applied;
 }
 
 void listBots() {
@@ -168,3 +153,5 @@ void listBots() {
         << bot.displayName << "\" " << bot.tags << labelReachNote(bot.elo) << '\n';
   out << "info string bots " << catalog.size() << '\n';
 }
+
+}  // namespace talvek::bots

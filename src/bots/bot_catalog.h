@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "botdata/style_table.h"
+#include "bots/elo_profile.h"
+
+namespace talvek::bots {
 
 struct BotProfile {
   std::string id;
@@ -21,7 +24,7 @@ struct BotProfile {
 // "v" + elo + "-" + style word.
 std::string botId(int elo, std::string_view styleWord);
 // The style named after the first "-" of the id; nullptr when there is none.
-const StyleProfile* styleOfBot(std::string_view id);
+const botdata::StyleProfile* styleOfBot(std::string_view id);
 // The Elo between "v" and the first "-" when it lies in 700..2800; otherwise the fallback.
 int eloOfBot(std::string_view id, int fallback);
 // The level of an id "i" + internal level + "-" + style word, which plays an internal level
@@ -36,7 +39,7 @@ double internalEloOfBot(std::string_view id);
 // its level directly, or any bot while a calibration map is in force; else empty.
 std::string botLevelNote(std::string_view id);
 // One of the style's five names, chosen by the Elo's hundreds, then the Elo: "Stier 1200".
-std::string displayName(int elo, const StyleProfile& style);
+std::string displayName(int elo, const botdata::StyleProfile& style);
 
 // One catalog line: id, Elo, style, optional "display name", tags. False for lines that hold
 // no bot (comments, blanks, unreadable id, Elo or style).
@@ -48,8 +51,19 @@ std::vector<BotProfile>& botCatalog();
 // The id given to the last applyBot.
 const std::string& currentBot();
 
-// Applies the bot's style and Elo, mirrors them in the options and prints two confirmation
-// lines; an id without a known style only prints a not-found line.
-void applyBot(const std::string& id);
+// What applyBot put in force, for the option layer to mirror and report.
+struct AppliedBot {
+  // nullptr when the id names no known style: then nothing changed.
+  const botdata::StyleProfile* style = nullptr;
+  int elo = 0;              // the Elo the bot shows
+  double internal = 0;      // the internal level it plays at
+  EloLevel level{};         // the handicaps of that level's whole part
+  std::string displayName;  // from the catalog, else the id
+};
+
+// Remembers the id as the current bot and applies its style and Elo. Prints nothing.
+AppliedBot applyBot(const std::string& id);
 // The catalog as info lines, under the output lock.
 void listBots();
+
+}  // namespace talvek::bots

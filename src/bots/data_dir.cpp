@@ -4,18 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bots/bot_catalog.h"
-#include "bots/elo_label.h"
-#include "core/output.h"
-#include "eval/weights_file.h"
-#include "uci/options.h"
+namespace talvek::bots {
 
 namespace fs = std::filesystem;
 
 namespace {
 std::string exeDirectory = ".";
 std::string weightsFilePath;
-std::string dataProblem;
 
 std::string environmentDataDirectory() {
   const char* value = std::getenv("TALVEK_DATA");
@@ -32,13 +27,6 @@ std::string installedDataDirectory() {
 bool readableFile(const std::string& path) {
   std::error_code ignored;
   return fs::is_regular_file(path, ignored) && std::ifstream(path).is_open();
-}
-
-std::string joinedCandidates() {
-  std::string text;
-  for (const std::string& directory : dataDirectoryCandidates())
-    text += (text.empty() ? "" : ", ") + directory;
-  return text;
 }
 }  // namespace
 
@@ -96,39 +84,4 @@ const std::string& currentWeightsFile() { return weightsFilePath; }
 
 void setCurrentWeightsFile(const std::string& path) { weightsFilePath = path; }
 
-void loadStartupData() {
-  std::string problems;
-  const auto note = [&](const std::string& problem) {
-    problems += (problems.empty() ? "" : "; ") + problem;
-  };
-
-  const std::string weightsPath = findDataFile("weights_default.txt");
-  std::string message;
-  if (weightsPath.empty()) {
-    note("weights_default.txt not found, built-in weights in use");
-  } else if (loadWeightsFile(weightsPath, message)) {
-    setCurrentWeightsFile(weightsPath);
-    refreshWeightOptions();
-  } else {
-    note("weights_default.txt not loaded (" + message + ")");
-  }
-
-  loadCalibration(uciOut());
-
-  botCatalog().clear();
-  const std::string botsPath = findDataFile("bots.txt");
-  if (!botsPath.empty()) {
-    std::ifstream in(botsPath);
-    botCatalog() = readBotCatalog(in);
-  }
-  if (botsPath.empty())
-    note("bots.txt not found, no bots");
-  else if (botCatalog().empty())
-    note("bots.txt at " + botsPath + " holds no bots");
-
-  dataProblem.clear();
-  if (!problems.empty())
-    dataProblem = "could not load data: " + problems + " (looked in " + joinedCandidates() + ")";
-}
-
-const std::string& startupDataProblem() { return dataProblem; }
+}  // namespace talvek::bots

@@ -1,9 +1,11 @@
 #pragma once
-// Where the data files are (beside the executable, an install's share/talvek, or
-// $TALVEK_DATA), and what is loaded from there at start-up.
+// Where the data files are: beside the executable, an install's share/talvek, or
+// $TALVEK_DATA.
 
 #include <string>
 #include <vector>
+
+namespace talvek::bots {
 
 // The running program's real path (symbolic links resolved), read from /proc/self/exe, so a
 // GUI that starts the engine by name from PATH is served like one that gives the full path.
@@ -34,9 +36,4 @@ std::string dataDirectoryFile(const std::string& name);
 const std::string& currentWeightsFile();
 void setCurrentWeightsFile(const std::string& path);
 
-// Loads weights_default.txt, the bot catalog bots.txt and the calibration map when found.
-// Prints nothing: what could not be loaded is kept for startupDataProblem.
-void loadStartupData();
-// One line saying which data files the last loadStartupData could not load and where it
-// looked; empty when everything loaded.
-const std::string& startupDataProblem();
+}  // namespace talvek::bots

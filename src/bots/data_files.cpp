@@ -11,6 +11,18 @@
 #include "bots/styles.h"
 #include "eval/weights.h"
 
+namespace talvek::bots {
+
+using botdata::KNOWLEDGE_TERMS;
+using botdata::KnowledgeTerm;
+using botdata::STYLE_PROFILES;
+using botdata::StyleProfile;
+using botdata::WeightOverride;
+using eval::weight_count;
+using eval::weight_index;
+using eval::weight_row;
+using eval::WeightRow;
+
 namespace {
 
 std::string oneDecimal(double value) {
@@ -213,3 +225,5 @@ int generateDataFiles(const std::string& directory, std::string& error) {
   }
   return int(std::size(files));
 }
+
+}  // namespace talvek::bots

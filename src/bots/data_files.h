@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace talvek::bots {
+
 std::string defaultWeightsText();
 std::string stylesText();
 std::string eloProfileText();
@@ -12,3 +14,5 @@ std::string botsJson();
 
 // Writes the five files into an existing directory; returns 5, or -1 with the error text.
 int generateDataFiles(const std::string& directory, std::string& error);
+
+}  // namespace talvek::bots

@@ -6,33 +6,35 @@
 #include "bots/data_dir.h"
 #include "bots/elo_profile.h"
 
+namespace talvek::bots {
+
 namespace {
-CalibrationMap calibration;
+LabelMap labelMap;
 }  // namespace
 
-void loadCalibration(std::ostream& out) {
-  calibration = {};
+void loadLabelMap(std::ostream& out) {
+  labelMap = {};
   // A map was measured with the data beside it: a data directory without one (such as
   // $TALVEK_DATA pointing at other data) plays the internal levels, never a later folder's map.
   const std::string path = dataDirectoryFile(CALIBRATION_FILE_NAME);
   if (path.empty()) return;
   std::ifstream in(path);
   std::string error;
-  CalibrationMap loaded;
-  if (!parseCalibrationMap(in, loaded, error)) {
+  LabelMap loaded;
+  if (!parseLabelMap(in, loaded, error)) {
     out << "info string calibration error: " << path << ' ' << error
         << " (Elo labels are used as internal levels)" << std::endl;
     return;
   }
-  calibration = std::move(loaded);
+  labelMap = std::move(loaded);
 }
 
-void setCalibration(CalibrationMap map) { calibration = std::move(map); }
+void setLabelMap(LabelMap map) { labelMap = std::move(map); }
 
-bool calibrationLoaded() { return !calibration.points.empty(); }
+bool labelMapLoaded() { return !labelMap.points.empty(); }
 
 double internalEloOfLabel(int label) {
-  return std::clamp(internalEloOf(calibration, label), double(INTERNAL_ELO_MIN), double(ELO_MAX));
+  return std::clamp(internalEloOf(labelMap, label), double(INTERNAL_ELO_MIN), double(ELO_MAX));
 }
 
 double applyEloLabel(int label) {
@@ -42,12 +44,14 @@ double applyEloLabel(int label) {
 }
 
 std::string internalLevelNote(double internal) {
-  return calibrationLoaded() ? " internal " + internalLevelText(internal) : std::string();
+  return labelMapLoaded() ? " internal " + internalLevelText(internal) : std::string();
 }
 
 std::string labelReachNote(int label) {
-  const int reach = labelReach(calibration, label);
+  const int reach = labelReach(labelMap, label);
   if (reach == 0) return {};
-  const std::string clock = calibration.clock.empty() ? "" : " at " + calibration.clock + " on one core";
+  const std::string clock = labelMap.clock.empty() ? "" : " at " + labelMap.clock + " on one core";
   return " plays about " + std::to_string(reach) + clock;
 }
+
+}  // namespace talvek::bots

@@ -6,14 +6,16 @@
 #include <ostream>
 #include <string>
 
-#include "bots/calibration_map.h"
+#include "bots/label_map.h"
+
+namespace talvek::bots {
 
 // Looks for data/calibration.txt beside the executable and loads it. A missing file is silent;
 // a broken one prints one line on out and leaves no map in force.
-void loadCalibration(std::ostream& out);
+void loadLabelMap(std::ostream& out);
 // Puts a map in force (an empty one removes it).
-void setCalibration(CalibrationMap map);
-bool calibrationLoaded();
+void setLabelMap(LabelMap map);
+bool labelMapLoaded();
 
 // The internal level a label plays at, in INTERNAL_ELO_MIN..ELO_MAX.
 double internalEloOfLabel(int label);
@@ -24,3 +26,5 @@ std::string internalLevelNote(double internal);
 // Text appended to lines that show a label beyond the strongest measured level:
 // " plays about N at 60+0.6 on one core" (the map's clock), else empty.
 std::string labelReachNote(int label);
+
+}  // namespace talvek::bots

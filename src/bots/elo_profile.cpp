@@ -8,9 +8,24 @@
 #include "botdata/knowledge_table.h"
 #include "eval/weights.h"
 
-namespace {
+namespace talvek::bots {
 
-StrengthLimits limits;
+using botdata::KNOWLEDGE_TERMS;
+using botdata::KnowledgeTerm;
+using eval::apply_weights;
+using eval::evalParams;
+using eval::FIRST_GROUP_WEIGHT;
+using eval::GROUP_WEIGHT_COUNT;
+using eval::GW_MATERIAL;
+using eval::GW_PAWNS;
+using eval::GW_ROOKS;
+using eval::weight_index;
+using eval::weight_value;
+using search::setStrengthLimits;
+using search::StrengthLimits;
+using search::strengthLimits;
+
+namespace {
 
 // The knowledge entry a term fades, or -1 for a term no group stands for.
 int knowledgeEntry(const std::string& name) {
@@ -78,10 +93,6 @@ std::string internalLevelText(double level) {
   return shown;
 }
 
-const StrengthLimits& strengthLimits() { return limits; }
-
-void setStrengthLimits(const StrengthLimits& newLimits) { limits = newLimits; }
-
 void applyElo(double internal) {
   const int elo = int(std::floor(internal));
   apply_weights();
@@ -94,6 +105,7 @@ void applyElo(double internal) {
   }
 
   const EloLevel level = eloLevel(elo);
+  StrengthLimits limits;
   limits.maxDepth = level.maxDepth;
   limits.nodeLimit = uint64_t(level.nodeLimit);
   limits.evalNoise = level.moveError / 2;
@@ -102,9 +114,11 @@ void applyElo(double internal) {
   const int permille = int(std::lround((internal - elo) * 1000));
   limits.deeperDepth = depthStepsAfter(elo) && permille > 0 ? eloLevel(elo + 1).maxDepth : 0;
   limits.deeperPermille = limits.deeperDepth ? permille : 0;
+  setStrengthLimits(limits);
 }
 
 std::string appliedDepthText() {
+  const StrengthLimits& limits = strengthLimits();
   std::string text = std::to_string(limits.maxDepth);
   if (limits.deeperPermille > 0)
     text += " (" + std::to_string(limits.deeperDepth) + " on " +
@@ -113,7 +127,9 @@ std::string appliedDepthText() {
 }
 
 void fullStrength() {
-  limits = StrengthLimits{};
+  setStrengthLimits(StrengthLimits{});
   int32_t* scale = evalParams().KnowledgeScale;
   std::fill(scale, scale + GROUP_WEIGHT_COUNT, 100);
 }
+
+}  // namespace talvek::bots

@@ -2,9 +2,12 @@
 // Playing strength as a function of one Elo number: search handicaps (depth, nodes, noise,
 // blunders) and the fading-in of evaluation knowledge.
 
-#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "search/strength.h"
+
+namespace talvek::bots {
 
 constexpr int ELO_MIN = 700;
 constexpr int ELO_MAX = 2800;
@@ -21,28 +24,11 @@ struct EloLevel {
   int moveNoise;      // centipawns
 };
 
-// What the search obeys. The defaults are full strength.
-struct StrengthLimits {
-  int maxDepth = 64;
-  uint64_t nodeLimit = 0;  // 0 = unlimited
-  int evalNoise = 0;       // centipawns
-  int moveNoise = 0;       // centipawns
-  int blunder = 0;         // whole percent
-  // A level between two whole levels at a depth step searches to the deeper depth on this
-  // share of positions (per mille), chosen by the position's key; 0 = never.
-  int deeperDepth = 0;
-  int deeperPermille = 0;
-};
-
 // The handicap of an internal level in INTERNAL_ELO_MIN..ELO_MAX; below ELO_MIN it keeps
 // growing smoothly (see the README, "Elo labels and the internal levels").
 EloLevel eloLevel(int elo);
 // 700, 750, ..., 2800.
 std::vector<int> eloLevels();
-
-const StrengthLimits& strengthLimits();
-// Replaces the limits wholesale, for callers that save and restore them around their work.
-void setStrengthLimits(const StrengthLimits& limits);
 
 // Internal levels are whole numbers except at a depth step (a whole level and the next search
 // to different depths), where a level such as 727.4 mixes the two depths per position and so
@@ -60,3 +46,5 @@ void applyElo(double internal);
 std::string appliedDepthText();
 // No handicaps, all knowledge.
 void fullStrength();
+
+}  // namespace talvek::bots

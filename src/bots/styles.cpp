@@ -7,6 +7,18 @@
 
 #include "eval/weights.h"
 
+namespace talvek::bots {
+
+using botdata::BOT_NAMES;
+using botdata::BOT_NAMES_PER_STYLE;
+using botdata::BOT_STYLE_WORDS;
+using botdata::STYLE_PROFILES;
+using botdata::StyleProfile;
+using botdata::WeightOverride;
+using eval::reset_weights;
+using eval::set_weight;
+using eval::weight_value;
+
 namespace {
 
 const StyleProfile& styleOfLevel(int level) { return STYLE_PROFILES[level - 1]; }
@@ -68,3 +80,5 @@ void applyBoldness(int boldness) {
     set_weight(weight, lo + blend * (hi - lo) / 10);
   }
 }
+
+}  // namespace talvek::bots

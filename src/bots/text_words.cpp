@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace talvek::bots {
+
 std::string_view trim(std::string_view text) {
   const size_t first = text.find_first_not_of(BLANKS);
   if (first == std::string_view::npos) return {};
@@ -52,3 +54,5 @@ bool parseLevelNumber(std::string_view word, double& value) {
   value = (number * 100 + hundredths) / 100.0;  // the double nearest the decimal text
   return true;
 }
+
+}  // namespace talvek::bots

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace talvek::bots {
+
 inline constexpr std::string_view BLANKS = " \t\r\n";
 
 // The text without leading and trailing blanks.
@@ -13,3 +15,5 @@ std::string_view nextWord(std::string_view text, size_t& pos);
 bool parseInteger(std::string_view word, int& value);
 // An unsigned number of at most four digits with up to two decimals: "727", "727.4", "727.45".
 bool parseLevelNumber(std::string_view word, double& value);
+
+}  // namespace talvek::bots

@@ -11,7 +11,13 @@
 #include "calibration/fit_report.h"
 #include "calibration/game_log.h"
 #include "calibration/job_runner.h"
-#include "calibration/label_map.h"
+#include "calibration/map_fit.h"
+
+namespace talvek::calibration {
+
+using bots::LabelMap;
+using bots::runningExecutablePath;
+using bots::writeLabelMap;
 
 namespace {
 
@@ -126,10 +132,10 @@ int fit(const std::vector<std::string>& args, std::ostream& out) {
     return OUTPUT_ERROR;
   out << "wrote " << prefix << ".txt, .json, .svg" << std::endl;
   if (calibrationPath.empty()) return 0;
-  CalibrationMap map;
+  LabelMap map;
   if (!calibration_from_fit(list, args[0], result, style, map, error))
     return out << error << std::endl, NOTHING_TO_FIT;
-  if (!writeCalibrationMap(calibrationPath, map, error)) return out << error << std::endl, OUTPUT_ERROR;
+  if (!writeLabelMap(calibrationPath, map, error)) return out << error << std::endl, OUTPUT_ERROR;
   out << "wrote " << calibrationPath << ": " << map.points.size() << " rows" << std::endl;
   return 0;
 }
@@ -148,3 +154,5 @@ int run_calibrate_option(int argc, char** argv, std::ostream& out) {
   if (command == "--help" || command == "-h") return 0;
   return USAGE_ERROR;
 }
+
+}  // namespace talvek::calibration

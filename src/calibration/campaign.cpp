@@ -7,6 +7,18 @@
 #include <sstream>
 #include <string_view>
 
+namespace talvek::calibration {
+
+using core::Move;
+using core::NULL_MOVE;
+using match::check_move;
+using match::clock_text;
+using match::GameRecord;
+using match::MoveCheck;
+using match::new_game;
+using match::parse_clock;
+using match::play_move;
+
 namespace {
 
 std::vector<std::string> words_of(const std::string& line) {
@@ -302,3 +314,5 @@ int opening_of_game(const Campaign& campaign, int game) {
   if (campaign.openings.empty()) return -1;
   return (game / 2) % int(campaign.openings.size());
 }
+
+}  // namespace talvek::calibration

@@ -11,6 +11,8 @@
 
 #include "match/hosted_game.h"
 
+namespace talvek::calibration {
+
 // The program name that stands for the running executable.
 inline constexpr const char* SELF_PROGRAM = "talvek";
 
@@ -25,7 +27,7 @@ struct Participant {
 struct Pairing {
   std::string a, b;
   int games = 0;
-  HostedGameRules rules;
+  match::HostedGameRules rules;
   int firstGame = 0;  // a follow-up campaign continues an earlier pairing's numbering
 };
 
@@ -70,3 +72,5 @@ std::optional<int> anchorRating(const Campaign& campaign, const Participant& par
 // Game `game` of a pairing: the opening index, and whether the pairing's first side has White.
 int opening_of_game(const Campaign& campaign, int game);
 inline bool first_side_white(int game) { return game % 2 == 0; }
+
+}  // namespace talvek::calibration

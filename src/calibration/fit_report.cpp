@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+namespace talvek::calibration {
+
 namespace {
 
 std::string format(const char* pattern, double a, double b = 0, double c = 0) {
@@ -170,3 +172,5 @@ std::string fit_svg(const CampaignFit& fit) {
   svg << "</svg>\n";
   return svg.str();
 }
+
+}  // namespace talvek::calibration

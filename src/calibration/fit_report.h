@@ -9,6 +9,8 @@
 #include "calibration/game_log.h"
 #include "calibration/rating_fit.h"
 
+namespace talvek::calibration {
+
 struct PairingScore {
   std::string a, b, clock;
   int games = 0;
@@ -33,3 +35,5 @@ bool fit_campaign(const Campaign& list, const LogContents& logs, CampaignFit& fi
 std::string fit_text_report(const CampaignFit& fit);
 std::string fit_json(const CampaignFit& fit);
 std::string fit_svg(const CampaignFit& fit);
+
+}  // namespace talvek::calibration

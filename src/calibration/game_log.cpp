@@ -12,6 +12,8 @@
 #include <map>
 #include <sstream>
 
+namespace talvek::calibration {
+
 namespace {
 
 std::string quoted(const std::string& text) {
@@ -184,3 +186,5 @@ bool append_log_line(const std::string& path, const std::string& line, std::stri
   if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
   return ok;
 }
+
+}  // namespace talvek::calibration

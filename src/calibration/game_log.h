@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace talvek::calibration {
+
 struct LoggedGame {
   std::string white, black;
   std::string a, b;      // the pairing's two sides, in its order
@@ -40,3 +42,5 @@ LogContents read_game_logs(const std::vector<std::string>& paths, std::string& e
 // Appends the line with one write. A file whose last line is torn gets a line feed first, so
 // the torn piece stays a line of its own. False with `error` when the file cannot be written.
 bool append_log_line(const std::string& path, const std::string& line, std::string& error);
+
+}  // namespace talvek::calibration

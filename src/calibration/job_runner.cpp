@@ -17,6 +17,29 @@
 #include "core/pgn.h"
 #include "core/san.h"
 
+namespace talvek::calibration {
+
+using core::BLACK;
+using core::Move;
+using core::moveToSan;
+using core::nowNanoseconds;
+using core::NULL_MOVE;
+using core::pgnDateToday;
+using core::PgnGame;
+using core::WHITE;
+using core::writePgn;
+using match::check_move;
+using match::clock_text;
+using match::GameRecord;
+using match::HostedEngine;
+using match::HostedGameEnd;
+using match::HostedGameRules;
+using match::launch;
+using match::MoveCheck;
+using match::new_game;
+using match::play_hosted_game;
+using match::play_move;
+
 namespace {
 
 // Guards the run's console lines and its log appends. It lives as long as the process because
@@ -247,3 +270,5 @@ int run_all_jobs(const Campaign& list, const std::string& logDir, int workers,
   out << std::endl;
   return failed ? 1 : 0;
 }
+
+}  // namespace talvek::calibration

@@ -9,6 +9,8 @@
 
 #include "calibration/campaign.h"
 
+namespace talvek::calibration {
+
 enum JobStatus {
   JOB_DONE = 0,
   JOB_BAD_INDEX = 2,
@@ -31,3 +33,5 @@ JobStatus run_job(const Campaign& list, int index, const std::string& logDir,
 // line that counts the recorded games; `out` must outlive the process (standard output).
 int run_all_jobs(const Campaign& list, const std::string& logDir, int workers,
                  const std::string& selfPath, std::ostream& out);
+
+}  // namespace talvek::calibration

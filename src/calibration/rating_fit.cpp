@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+namespace talvek::calibration {
+
 namespace {
 
 constexpr double SCALE = 2.302585092994046 / 400;  // ln 10 / 400
@@ -145,3 +147,5 @@ double logLikelihood(const std::vector<FitRating>& ratings, const std::vector<Fi
   }
   return sum;
 }
+
+}  // namespace talvek::calibration

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace talvek::calibration {
+
 struct FitPlayer {
   std::string id;
   double label = 0;               // nominal Elo, the centre of the weak prior
@@ -40,3 +42,5 @@ double logLikelihood(const std::vector<FitRating>& ratings, const std::vector<Fi
 
 // Expected score of a player rated `diff` above its opponent.
 double expected_score(double diff);
+
+}  // namespace talvek::calibration

@@ -1,5 +1,6 @@
 #include "core/attacks.h"
 
+namespace talvek::core {
 
 namespace attack_tables {
 Bitboard pawn[2][64];
@@ -141,3 +142,5 @@ void initAttackTables() {
   }
   initLines();
 }
+
+}  // namespace talvek::core

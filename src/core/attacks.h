@@ -4,6 +4,8 @@
 
 #include "core/types.h"
 
+namespace talvek::core {
+
 struct Magic {
   Bitboard mask;
   uint64_t magic;
@@ -44,3 +46,5 @@ inline Bitboard bishopAttacks(Square s, Bitboard occupied) {
 inline Bitboard queenAttacks(Square s, Bitboard occupied) {
   return rookAttacks(s, occupied) | bishopAttacks(s, occupied);
 }
+
+}  // namespace talvek::core

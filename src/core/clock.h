@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+namespace talvek::core {
+
 inline int64_t nowNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -39,3 +41,5 @@ TimedCount timeCount(CountFn count) {
   const uint64_t nodes = count();
   return {nodes, (nowNanoseconds() - start) / 1000000};
 }
+
+}  // namespace talvek::core

@@ -6,6 +6,8 @@
 #include "core/attacks.h"
 #include "core/movegen.h"
 
+namespace talvek::core {
+
 namespace {
 // A FEN may bring clocks at the top of their range; they saturate instead of overflowing.
 inline void countUp(int32_t& counter) { counter += counter < INT32_MAX; }
@@ -193,3 +195,5 @@ bool inCheck(const Position& pos) {
   const Square king = pos.kingSquare(pos.sideToMove);
   return king != SQ_NONE && isAttacked(pos, king, pos.sideToMove ^ 1);
 }
+
+}  // namespace talvek::core

@@ -6,6 +6,8 @@
 
 #include "core/position.h"
 
+namespace talvek::core {
+
 using Move = uint16_t;  // bits 0-5 from, 6-11 to, 12-13 kind, 14-15 promotion piece
 
 constexpr Move NULL_MOVE = 0;
@@ -53,3 +55,5 @@ inline uint64_t likelyKeyAfter(const Position& pos, Move m) {
 // surely gives no check. Castling, en passant and promotions always pass.
 bool mayGiveCheck(const Position& pos, Move m);
 bool inCheck(const Position& pos);
+
+}  // namespace talvek::core

@@ -2,6 +2,8 @@
 
 #include "core/attacks.h"
 
+namespace talvek::core {
+
 namespace {
 
 void addPromotions(MoveList& list, Square from, Square to) {
@@ -188,3 +190,5 @@ uint64_t perftDivide(const Position& pos, int depth, std::ostream& out) {
   out << "\nTotal: " << total << '\n';
   return total;
 }
+
+}  // namespace talvek::core

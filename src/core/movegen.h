@@ -6,6 +6,8 @@
 
 #include "core/move.h"
 
+namespace talvek::core {
+
 // A sane position never has more than 218 moves, but the FEN reader accepts any placement
 // (twenty queens, pawns everywhere), so the list is sized for the worst pseudo-legal count
 // of an arbitrary board: at most 32 x 32 piece moves plus promotions, castling and en passant.
@@ -43,3 +45,5 @@ int legalMoves(const Position& pos, MoveList& list);
 bool hasLegalMove(const Position& pos);
 uint64_t perft(const Position& pos, int depth);
 uint64_t perftDivide(const Position& pos, int depth, std::ostream& out);
+
+}  // namespace talvek::core

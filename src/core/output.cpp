@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+namespace talvek::core {
+
 namespace {
 std::ostream* currentOut = &std::cout;
 }
@@ -12,3 +14,5 @@ std::mutex& outputMutex() {
   static std::mutex mutex;
   return mutex;
 }
+
+}  // namespace talvek::core

@@ -5,6 +5,10 @@
 #include <mutex>
 #include <ostream>
 
+namespace talvek::core {
+
 std::ostream& uciOut();
 void setUciOut(std::ostream* out);
 std::mutex& outputMutex();
+
+}  // namespace talvek::core

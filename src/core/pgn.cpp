@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 
+namespace talvek::core {
+
 namespace {
 
 constexpr size_t LINE_WIDTH = 79;
@@ -77,3 +79,5 @@ std::string writePgn(const PgnGame& game) {
 }
 
 std::string pgnDateToday() { return utcNow("%Y.%m.%d"); }
+
+}  // namespace talvek::core

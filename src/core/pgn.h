@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace talvek::core {
+
 struct PgnGame {
   std::string event = "Talvek play page";
   std::string site = "localhost";
@@ -24,3 +26,5 @@ struct PgnGame {
 std::string writePgn(const PgnGame& game);
 // Today's date in PGN form, in UTC.
 std::string pgnDateToday();
+
+}  // namespace talvek::core

@@ -10,6 +10,8 @@
 #include "core/move.h"
 #include "core/xorshift.h"
 
+namespace talvek::core {
+
 namespace zobrist {
 uint64_t pieceSquareKey[12][64];
 uint64_t sideKey;
@@ -288,3 +290,5 @@ bool isSane(const Position& pos, std::string& error) {
   if (pos.key != computeKey(pos)) return fail("incremental Zobrist key out of sync");
   return true;
 }
+
+}  // namespace talvek::core

@@ -8,6 +8,8 @@
 
 #include "core/types.h"
 
+namespace talvek::core {
+
 struct Position {
   Bitboard pieces[6];
   Bitboard colors[2];
@@ -49,3 +51,5 @@ void printBoard(const Position& pos, std::ostream& out);
 bool isSane(const Position& pos, std::string& error);
 // Square from text such as "e4"; SQ_NONE when the text is not a square.
 Square parseSquare(const std::string& text);
+
+}  // namespace talvek::core

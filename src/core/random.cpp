@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 
+namespace talvek::core {
+
 namespace {
 // Seeded during static initialisation, before the entry point runs.
 std::mt19937 generator(static_cast<uint32_t>(
@@ -20,3 +22,5 @@ double draw_unit() {
   // Rounding to double can reach 1.0 for the largest values; keep the range half-open.
   return unit < 1.0 ? unit : std::nextafter(1.0, 0.0);
 }
+
+}  // namespace talvek::core

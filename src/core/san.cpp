@@ -2,6 +2,8 @@
 
 #include "core/movegen.h"
 
+namespace talvek::core {
+
 namespace {
 
 constexpr const char* SAN_PIECE_LETTERS = "PNBRQK";
@@ -70,3 +72,5 @@ Move findSanMove(const Position& pos, const std::string& san) {
     if (withoutCheckMarks(moveToSan(pos, legal.moves[i])) == wanted) return legal.moves[i];
   return NULL_MOVE;
 }
+
+}  // namespace talvek::core

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace talvek::core {
+
 using Bitboard = uint64_t;
 using Square = int;  // 0..63, a1 = 0, h8 = 63; 64 = no square
 
@@ -73,3 +75,5 @@ inline std::string squareName(Square s) {
 }
 
 constexpr const char* PIECE_LETTERS = "pnbrqk";
+
+}  // namespace talvek::core

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace talvek::core {
+
 struct XorShift64Star {
   uint64_t state;
   uint64_t next() {
@@ -12,3 +14,5 @@ struct XorShift64Star {
     return state * 0x2545F4914F6CDD1DULL;
   }
 };
+
+}  // namespace talvek::core

@@ -5,6 +5,26 @@
 #include "eval/eval_terms.h"
 #include "eval/weights.h"
 
+namespace talvek::eval {
+
+using core::BISHOP;
+using core::bit;
+using core::Bitboard;
+using core::BLACK;
+using core::DARK_SQUARES;
+using core::FILE_A;
+using core::FILE_H;
+using core::KNIGHT;
+using core::makeSquare;
+using core::PAWN;
+using core::popCount;
+using core::Position;
+using core::QUEEN;
+using core::ROOK;
+using core::SQ_NONE;
+using core::Square;
+using core::WHITE;
+
 namespace {
 
 
@@ -69,3 +89,5 @@ int drawishFactor(const Position& pos, int score) {
   const int strong = score >= 0 ? pos.sideToMove : pos.sideToMove ^ 1;
   return std::min(endingFactor(pos, strong, p), materialFactor(pos, p));
 }
+
+}  // namespace talvek::eval

@@ -4,6 +4,34 @@
 
 #include "core/attacks.h"
 
+namespace talvek::eval {
+
+using core::between;
+using core::BISHOP;
+using core::bishopAttacks;
+using core::bit;
+using core::Bitboard;
+using core::BLACK;
+using core::FILE_A;
+using core::FILE_H;
+using core::KING;
+using core::kingAttacks;
+using core::KNIGHT;
+using core::knightAttacks;
+using core::line;
+using core::PAWN;
+using core::pawnAttacks;
+using core::popCount;
+using core::popLsb;
+using core::Position;
+using core::QUEEN;
+using core::queenAttacks;
+using core::ROOK;
+using core::rookAttacks;
+using core::SQ_NONE;
+using core::Square;
+using core::WHITE;
+
 namespace {
 
 // A man between its king and an enemy slider, alone on that line, is pinned when it is the
@@ -120,3 +148,5 @@ void buildEvalInfo(const Position& pos, EvalInfo& info) {
                     2 * popCount(pos.pieces[ROOK]) + 4 * popCount(pos.pieces[QUEEN]);
   info.phase = std::min(phase, 24);
 }
+
+}  // namespace talvek::eval

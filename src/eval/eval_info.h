@@ -3,17 +3,21 @@
 
 #include "core/position.h"
 
+namespace talvek::eval {
+
 struct EvalInfo {
-  Bitboard attacksAll[2];     // every attacked square, pins ignored
-  Bitboard usableAttacks[2];  // pinned men restricted to their pin lines
-  Bitboard attacksBy[2][6];   // usable attacks per piece kind
-  Bitboard doubleAttacks[2];  // squares covered by two or more usable sources
-  Bitboard pieceAttacks[64];  // usable attacks of the knight, bishop, rook or queen there
-  Bitboard passedPawns[2];
-  Bitboard pinned[2];         // men of that colour pinned to their own king
+  core::Bitboard attacksAll[2];     // every attacked square, pins ignored
+  core::Bitboard usableAttacks[2];  // pinned men restricted to their pin lines
+  core::Bitboard attacksBy[2][6];   // usable attacks per piece kind
+  core::Bitboard doubleAttacks[2];  // squares covered by two or more usable sources
+  core::Bitboard pieceAttacks[64];  // usable attacks of the knight, bishop, rook or queen there
+  core::Bitboard passedPawns[2];
+  core::Bitboard pinned[2];   // men of that colour pinned to their own king
   bool discoveredThreat[2];   // a man of that colour masks its slider's line to the enemy king
-  Square king[2];             // SQ_NONE when the side has no king
+  core::Square king[2];       // SQ_NONE when the side has no king
   int phase;
 };
 
-void buildEvalInfo(const Position& pos, EvalInfo& info);
+void buildEvalInfo(const core::Position& pos, EvalInfo& info);
+
+}  // namespace talvek::eval

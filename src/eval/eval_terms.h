@@ -10,34 +10,44 @@
 #include "eval/eval_info.h"
 #include "eval/evaluate.h"
 
+namespace talvek::eval {
+
 // Middlegame and endgame sums of one colour, from that colour's point of view.
 struct TermVector {
   int32_t mg[EVAL_GROUP_COUNT];
   int32_t eg[EVAL_GROUP_COUNT];
 };
 
-inline int relativeRank(int color, Square sq) { return color == WHITE ? rankOf(sq) : 7 - rankOf(sq); }
-inline int distance(Square a, Square b) {
-  return std::max(std::abs(fileOf(a) - fileOf(b)), std::abs(rankOf(a) - rankOf(b)));
+inline int relativeRank(int color, core::Square sq) {
+  return color == core::WHITE ? core::rankOf(sq) : 7 - core::rankOf(sq);
+}
+inline int distance(core::Square a, core::Square b) {
+  return std::max(std::abs(core::fileOf(a) - core::fileOf(b)),
+                  std::abs(core::rankOf(a) - core::rankOf(b)));
 }
 // Squares one step towards the colour's promotion rank; squares off the board drop out.
-inline Bitboard forward(int color, Bitboard b) { return color == WHITE ? b << 8 : b >> 8; }
-inline Bitboard fileMask(int file) { return FILE_A << file; }
-inline Bitboard rankMask(int rank) { return RANK_1 << (8 * rank); }
-inline Bitboard adjacentFiles(int file) {
+inline core::Bitboard forward(int color, core::Bitboard b) {
+  return color == core::WHITE ? b << 8 : b >> 8;
+}
+inline core::Bitboard fileMask(int file) { return core::FILE_A << file; }
+inline core::Bitboard rankMask(int rank) { return core::RANK_1 << (8 * rank); }
+inline core::Bitboard adjacentFiles(int file) {
   return (file > 0 ? fileMask(file - 1) : 0) | (file < 7 ? fileMask(file + 1) : 0);
 }
-inline Square msb(Bitboard b) { return 63 - std::countl_zero(b); }
+inline core::Square msb(core::Bitboard b) { return 63 - std::countl_zero(b); }
 
 // Both colours' term vectors, sacrifice tolerance applied; returns the game phase.
-int computeTerms(const Position& pos, TermVector terms[2]);
+int computeTerms(const core::Position& pos, TermVector terms[2]);
 
 // Attack units colour c builds against the enemy king, 0..600.
-int kingDanger(const Position& pos, const EvalInfo& info, int c);
+int kingDanger(const core::Position& pos, const EvalInfo& info, int c);
 // King safety, initiative, aggression and complexity of colour c.
-void addKingTerms(const Position& pos, const EvalInfo& info, const int danger[2], int c,
+void addKingTerms(const core::Position& pos, const EvalInfo& info, const int danger[2], int c,
                   TermVector& terms);
 // Pawn structure, rooks, pieces, threats, space and passed-pawn king distance of colour c.
-void addPawnAndPieceTerms(const Position& pos, const EvalInfo& info, int c, TermVector& terms);
+void addPawnAndPieceTerms(const core::Position& pos, const EvalInfo& info, int c,
+                          TermVector& terms);
 // Percentage of the score kept in drawish material balances; score from the side to move.
-int drawishFactor(const Position& pos, int score);
+int drawishFactor(const core::Position& pos, int score);
+
+}  // namespace talvek::eval

@@ -5,6 +5,24 @@
 #include "eval/eval_terms.h"
 #include "eval/weights.h"
 
+namespace talvek::eval {
+
+using core::BISHOP;
+using core::bit;
+using core::Bitboard;
+using core::BLACK;
+using core::KING;
+using core::KNIGHT;
+using core::PAWN;
+using core::popCount;
+using core::popLsb;
+using core::Position;
+using core::QUEEN;
+using core::ROOK;
+using core::SQ_NONE;
+using core::Square;
+using core::WHITE;
+
 namespace {
 
 const char* const GROUP_NAMES[EVAL_GROUP_COUNT] = {
@@ -162,3 +180,5 @@ int evaluateScore(const Position& pos) {
   const int phase = computeTerms(pos, terms);
   return finalScore(pos, terms, phase, nullptr);
 }
+
+}  // namespace talvek::eval

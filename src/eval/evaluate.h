@@ -7,6 +7,8 @@
 
 #include "core/position.h"
 
+namespace talvek::eval {
+
 enum EvalGroup : int {
   GROUP_MATERIAL,
   GROUP_PST,
@@ -38,6 +40,8 @@ struct EvalBreakdown {
   int32_t groups[EVAL_GROUP_COUNT];
 };
 
-EvalBreakdown evaluate(const Position& pos);
+EvalBreakdown evaluate(const core::Position& pos);
 // The search's entry: the breakdown's total only.
-int evaluateScore(const Position& pos);
+int evaluateScore(const core::Position& pos);
+
+}  // namespace talvek::eval

@@ -6,6 +6,29 @@
 #include "eval/eval_terms.h"
 #include "eval/weights.h"
 
+namespace talvek::eval {
+
+using core::BISHOP;
+using core::bishopAttacks;
+using core::bit;
+using core::Bitboard;
+using core::fileOf;
+using core::kingAttacks;
+using core::KNIGHT;
+using core::knightAttacks;
+using core::lsb;
+using core::PAWN;
+using core::popCount;
+using core::popLsb;
+using core::Position;
+using core::QUEEN;
+using core::rankOf;
+using core::ROOK;
+using core::rookAttacks;
+using core::SQ_NONE;
+using core::Square;
+using core::WHITE;
+
 namespace {
 
 // King zone plus the three squares two ranks in front of the king, seen from its owner.
@@ -155,3 +178,5 @@ void addKingTerms(const Position& pos, const EvalInfo& info, const int danger[2]
   addAggression(pos, info, danger, c, terms, p);
   terms.mg[GROUP_COMPLEXITY] += (danger[c] - danger[c ^ 1]) * p.complexityWeight / 400;
 }
+
+}  // namespace talvek::eval

@@ -2,6 +2,8 @@
 // files a..h; the entry for square sq sits at index sq ^ 56.
 #include "eval/pst_base.h"
 
+namespace talvek::eval {
+
 const int16_t PST_BASE_MG[6][64] = {
     {  // pawn
            0,    0,    0,    0,    0,    0,    0,    0,
@@ -127,3 +129,5 @@ const int16_t PST_BASE_EG[6][64] = {
          -53,  -34,  -21,  -11,  -28,  -14,  -24,  -43,
     },
 };
+
+}  // namespace talvek::eval

@@ -5,6 +5,32 @@
 #include "core/attacks.h"
 #include "eval/weights.h"
 
+namespace talvek::eval {
+
+using core::attackersTo;
+using core::bit;
+using core::Bitboard;
+using core::CASTLING;
+using core::EN_PASSANT;
+using core::KING;
+using core::Move;
+using core::moveFrom;
+using core::moveKind;
+using core::movePromo;
+using core::moveTo;
+using core::NO_PIECE;
+using core::PAWN;
+using core::popLsb;
+using core::Position;
+using core::PROMOTION;
+using core::QUEEN;
+using core::RANK_1;
+using core::RANK_8;
+using core::SQ_NONE;
+using core::Square;
+using core::typeOf;
+using core::WHITE;
+
 namespace {
 
 constexpr int MAX_SWAPS = 64;
@@ -119,3 +145,5 @@ int seeValue(const Position& pos, Move move) {
   }
   return lo;
 }
+
+}  // namespace talvek::eval

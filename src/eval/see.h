@@ -4,6 +4,8 @@
 
 #include "core/move.h"
 
+namespace talvek::eval {
+
 constexpr int SEE_KING_VALUE = 20000;
 
 // Value of a piece type in exchanges and capture ordering: the current middlegame material
@@ -12,7 +14,9 @@ int exchangeValue(int pieceType);
 
 // Whether the exchange started by the pseudo-legal move gains at least `threshold`
 // centipawns for the side to move.
-bool seeAtLeast(const Position& pos, Move move, int threshold);
+bool seeAtLeast(const core::Position& pos, core::Move move, int threshold);
 
 // The exact exchange value: the largest threshold in -32000..32000 that seeAtLeast accepts.
-int seeValue(const Position& pos, Move move);
+int seeValue(const core::Position& pos, core::Move move);
+
+}  // namespace talvek::eval

@@ -7,6 +7,23 @@
 
 #include "eval/pst_base.h"
 
+namespace talvek::eval {
+
+using core::BISHOP;
+using core::bit;
+using core::Bitboard;
+using core::BLACK;
+using core::fileOf;
+using core::KING;
+using core::KNIGHT;
+using core::makeSquare;
+using core::PAWN;
+using core::QUEEN;
+using core::rankOf;
+using core::ROOK;
+using core::Square;
+using core::WHITE;
+
 namespace {
 
 // Name, default, minimum, maximum; the index of a row is its place in this table and every
@@ -325,3 +342,5 @@ bool set_weight(int index, int value) {
 }
 
 bool set_weight(const std::string& name, int value) { return set_weight(weight_index(name), value); }
+
+}  // namespace talvek::eval

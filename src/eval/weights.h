@@ -8,6 +8,8 @@
 
 #include "core/types.h"
 
+namespace talvek::eval {
+
 struct WeightRow {
   const char* name;
   int32_t defaultValue;
@@ -88,9 +90,9 @@ struct PieceSquareTables {
 };
 
 struct PawnMasks {
-  Bitboard kingZone[64];       // king attacks plus the square itself
-  Bitboard frontSpan[2][64];   // squares straight ahead to the last rank
-  Bitboard passedSpan[2][64];  // ahead on the own and both neighbouring files
+  core::Bitboard kingZone[64];       // king attacks plus the square itself
+  core::Bitboard frontSpan[2][64];   // squares straight ahead to the last rank
+  core::Bitboard passedSpan[2][64];  // ahead on the own and both neighbouring files
 };
 
 namespace eval_tables {
@@ -119,3 +121,5 @@ int weight_current(int index);
 // Store the value clamped to the row's range and rebuild; false for an unknown weight.
 bool set_weight(int index, int value);
 bool set_weight(const std::string& name, int value);
+
+}  // namespace talvek::eval

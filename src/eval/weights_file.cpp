@@ -10,6 +10,8 @@
 
 #include "eval/weights.h"
 
+namespace talvek::eval {
+
 namespace {
 
 std::string trim(const std::string& text) {
@@ -90,3 +92,5 @@ bool saveWeightsFile(const std::string& path, std::string& error) {
   }
   return true;
 }
+
+}  // namespace talvek::eval

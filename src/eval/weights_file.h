@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace talvek::eval {
+
 // Applies every assignment of the file in order. On failure `message` is the error
 // ("cannot open '<path>'" or "line <n>: expected 'name = value'") and the weights set by
 // earlier lines stay set. On success `message` names unknown weights, or is empty.
@@ -14,3 +16,5 @@ std::string weightsText();
 
 // Writes a header line and the listing; false with "cannot write '<path>'" on failure.
 bool saveWeightsFile(const std::string& path, std::string& error);
+
+}  // namespace talvek::eval

@@ -4,6 +4,28 @@
 
 #include "core/movegen.h"
 
+namespace talvek::match {
+
+using core::BISHOP;
+using core::Bitboard;
+using core::DARK_SQUARES;
+using core::findLegalMove;
+using core::hasLegalMove;
+using core::inCheck;
+using core::KNIGHT;
+using core::makeMove;
+using core::Move;
+using core::moveToUci;
+using core::NULL_MOVE;
+using core::parseFen;
+using core::parseUciMove;
+using core::PAWN;
+using core::popCount;
+using core::Position;
+using core::QUEEN;
+using core::ROOK;
+using core::START_FEN;
+
 const std::array<std::array<const char*, OPENING_LINE_PLIES>, OPENING_LINE_COUNT> OPENING_LINES = {{
     {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"},
     {"e2e4", "c7c5", "g1f3", "d7d6", "d2d4", "c5d4"},
@@ -65,3 +87,5 @@ MoveCheck check_move(const Position& pos, const std::string& text, Move& legal) 
   legal = findLegalMove(pos, text);
   return legal == NULL_MOVE ? MoveCheck::Illegal : MoveCheck::Legal;
 }
+
+}  // namespace talvek::match

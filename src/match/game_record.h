@@ -11,20 +11,22 @@
 #include "core/move.h"
 #include "core/position.h"
 
+namespace talvek::match {
+
 constexpr int OPENING_LINE_COUNT = 8;
 constexpr int OPENING_LINE_PLIES = 6;
 extern const std::array<std::array<const char*, OPENING_LINE_PLIES>, OPENING_LINE_COUNT>
     OPENING_LINES;
 
 struct GameRecord {
-  Position pos;
+  core::Position pos;
   std::vector<std::string> moves;  // UCI texts from the start position
   std::vector<uint64_t> keys;      // start position's key, then one per move
 };
 
 GameRecord new_game();
 // Makes a legal move and records its text and the new key.
-void play_move(GameRecord& game, Move move);
+void play_move(GameRecord& game, core::Move move);
 // Plays opening line `line` (0-based) up to its first move that does not parse.
 void play_opening(GameRecord& game, int line);
 // "position startpos moves" followed by every move of the game.
@@ -36,9 +38,11 @@ enum class RuleEnd { None, Checkmate, Stalemate, FiftyMoves, Threefold };
 RuleEnd rule_end(const GameRecord& game);
 // Neither side can ever mate: no pawns, rooks or queens, and at most one minor piece or only
 // bishops that all stand on squares of one colour.
-bool insufficient_material(const Position& pos);
+bool insufficient_material(const core::Position& pos);
 
 enum class MoveCheck { NoMove, Illegal, Legal };
 // Judges a move text in the position: NoMove when it names no move at all, Illegal when no
 // legal move has its from, to and promotion piece; `legal` receives the legal move.
-MoveCheck check_move(const Position& pos, const std::string& text, Move& legal);
+MoveCheck check_move(const core::Position& pos, const std::string& text, core::Move& legal);
+
+}  // namespace talvek::match

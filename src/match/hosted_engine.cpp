@@ -4,6 +4,8 @@
 #include <chrono>
 #include <sstream>
 
+namespace talvek::match {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -61,3 +63,5 @@ TimedReply request_move(HostedEngine& engine, const std::string& position, const
   }
   return {Reply::Silent, "", msSince(start)};
 }
+
+}  // namespace talvek::match

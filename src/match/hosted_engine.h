@@ -10,6 +10,8 @@
 
 #include "match/opponent_engine.h"
 
+namespace talvek::match {
+
 struct EngineTally {
   int wins = 0, draws = 0, losses = 0;
   int illegalMoves = 0;
@@ -43,3 +45,5 @@ struct TimedReply {
 // and a grace period have passed.
 TimedReply request_move(HostedEngine& engine, const std::string& position, const int64_t clockMs[2],
                         int64_t incrementMs, int side);
+
+}  // namespace talvek::match

@@ -5,6 +5,12 @@
 
 #include "match/match_game.h"
 
+namespace talvek::match {
+
+using core::Move;
+using core::NULL_MOVE;
+using core::WHITE;
+
 namespace {
 
 // Ends the game against the engine to move because of its own failure, and counts it.
@@ -80,3 +86,5 @@ HostedGameEnd play_hosted_game(GameRecord& game, HostedEngine* const sides[2],
     play_move(game, legal);
   }
 }
+
+}  // namespace talvek::match

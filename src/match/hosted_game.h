@@ -8,6 +8,8 @@
 #include "match/game_record.h"
 #include "match/hosted_engine.h"
 
+namespace talvek::match {
+
 struct HostedGameRules {
   int64_t baseMs = 2000;
   int64_t incrementMs = 50;
@@ -29,3 +31,5 @@ std::string clock_text(const HostedGameRules& rules);
 // Plays the game on from its current moves; counts each engine's faults in its tally.
 HostedGameEnd play_hosted_game(GameRecord& game, HostedEngine* const sides[2],
                          const HostedGameRules& rules);
+
+}  // namespace talvek::match

@@ -6,6 +6,8 @@
 
 #include "match/match_ladder.h"
 
+namespace talvek::match {
+
 namespace {
 
 // Printed as is: the doubled percent signs are part of the text.
@@ -56,3 +58,5 @@ int runMatchOption(int argc, char** argv, std::ostream& out) {
   }
   return run_match(config, out);
 }
+
+}  // namespace talvek::match

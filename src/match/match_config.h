@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace talvek::match {
+
 struct MatchConfig {
   std::string opponentPath;
   std::string botId = "v2800-ausgeglichen";
@@ -19,3 +21,5 @@ struct MatchConfig {
   std::string weightsFile;  // loaded over the bot's style when not empty
   int ourThreads = 0;     // 0 = automatic
 };
+
+}  // namespace talvek::match

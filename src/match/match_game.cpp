@@ -14,6 +14,28 @@
 #include "search/ordering.h"
 #include "search/threads.h"
 
+namespace talvek::match {
+
+using core::BLACK;
+using core::hasLegalMove;
+using core::legalMoves;
+using core::Move;
+using core::MoveList;
+using core::moveToUci;
+using core::nowNanoseconds;
+using core::NULL_MOVE;
+using core::PAWN;
+using core::popCount;
+using core::Position;
+using core::QUEEN;
+using core::WHITE;
+using eval::EvalParams;
+using eval::evalParams;
+using search::clear_search_state;
+using search::run_search;
+using search::SearchRequest;
+using search::SearchResult;
+
 namespace {
 
 constexpr int EXTENSION_PLIES = 4;
@@ -266,3 +288,5 @@ LevelResult play_level(MatchSession& match, int opponentElo, int opponentMs) {
   match.totals.games += config.gamesPerLevel;
   return level;
 }
+
+}  // namespace talvek::match

@@ -12,16 +12,18 @@
 #include "match/match_config.h"
 #include "match/opponent_engine.h"
 
+namespace talvek::match {
+
 // The move this engine chose, with the score and depth shown in the log.
 struct OurMove {
-  Move move = NULL_MOVE;  // NULL_MOVE when no move was found
+  core::Move move = core::NULL_MOVE;  // NULL_MOVE when no move was found
   int score = 0;
   int depth = 0;
 };
-using OurMover = std::function<OurMove(const Position&, const std::vector<uint64_t>& keys)>;
+using OurMover = std::function<OurMove(const core::Position&, const std::vector<uint64_t>& keys)>;
 
 // One search of `ms` milliseconds, its info output discarded.
-OurMove search_our_move(const Position& pos, const std::vector<uint64_t>& keys, int ms);
+OurMove search_our_move(const core::Position& pos, const std::vector<uint64_t>& keys, int ms);
 
 struct LevelResult {
   int wins = 0, draws = 0, losses = 0;
@@ -55,7 +57,7 @@ uint32_t match_seed_from_environment();
 // four seeded random moves that keep the material balanced within 60.
 GameRecord game_start(int pair, uint32_t seed);
 // Middlegame material of `us` minus the other side's, kings not counted.
-int material_balance(const Position& pos, int us);
+int material_balance(const core::Position& pos, int us);
 // The verdict after the ply limit, from the material balance.
 GameOutcome adjudicate(int balance);
 // True when even winning every remaining game cannot reach 50 %.
@@ -67,3 +69,5 @@ void write_pgn_header(std::ostream& pgn, const MatchConfig& config);
 
 // Sets the opponent's Elo, plays the level's games and adds them to the match totals.
 LevelResult play_level(MatchSession& match, int opponentElo, int opponentMs);
+
+}  // namespace talvek::match

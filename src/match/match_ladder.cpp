@@ -11,6 +11,19 @@
 #include "core/clock.h"
 #include "eval/weights_file.h"
 
+namespace talvek::match {
+
+using botdata::StyleProfile;
+using bots::applyElo;
+using bots::applyStyle;
+using bots::botLevelNote;
+using bots::internalEloOfBot;
+using bots::shownEloOfBot;
+using bots::styleOfBot;
+using core::nowNanoseconds;
+using core::Position;
+using eval::loadWeightsFile;
+
 namespace {
 
 const std::string RULE(65, '=');
@@ -212,3 +225,5 @@ int run_match(const MatchConfig& config, std::ostream& out, const OpponentTimeou
             << state.lostMs << " ms" << std::endl;
   return 0;
 }
+
+}  // namespace talvek::match

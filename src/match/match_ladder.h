@@ -9,6 +9,8 @@
 #include "match/match_game.h"
 #include "match/opponent_engine.h"
 
+namespace talvek::match {
+
 // The opponent's Elo cannot be limited below this; weaker references get less time instead.
 constexpr int LADDER_ELO_FLOOR = 1320;
 constexpr int LADDER_MIN_OPPONENT_MS = 30;
@@ -47,3 +49,5 @@ void print_match_report(std::ostream& out, const MatchConfig& config, const Ladd
 // 4 no "uciok", 5 no "readyok". An empty mover plays our moves by searching.
 int run_match(const MatchConfig& config, std::ostream& out, const OpponentTimeouts& timeouts = {},
               OurMover ourMove = {});
+
+}  // namespace talvek::match

@@ -11,6 +11,10 @@
 
 #include "search/thread_count.h"
 
+namespace talvek::match {
+
+using search::set_thread_count;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -194,3 +198,5 @@ void OpponentEngine::stop() {
   closeIfOpen(toChild_);
   closeIfOpen(fromChild_);
 }
+
+}  // namespace talvek::match

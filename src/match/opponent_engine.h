@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+namespace talvek::match {
+
 // How long the match waits for the opponent. Tests shorten them; the defaults are the shipped
 // values.
 struct OpponentTimeouts {
@@ -62,3 +64,5 @@ class OpponentEngine {
   int toChild_ = -1;
   int fromChild_ = -1;
 };
+
+}  // namespace talvek::match

@@ -1,7 +1,11 @@
 #include "search/control.h"
 
-#include "bots/elo_profile.h"
 #include "core/clock.h"
+#include "search/strength.h"
+
+namespace talvek::search {
+
+using core::nowNanoseconds;
 
 SearchControl& searchControl() {
   static SearchControl control;
@@ -41,3 +45,5 @@ bool count_node(int ply) {
   if (ply > data.seldepth) data.seldepth = ply;
   return true;
 }
+
+}  // namespace talvek::search

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <random>
 
+namespace talvek::search {
+
 struct SearchControl {
   std::atomic<bool> stop{false};     // set to end the search; every node polls it
   std::atomic<uint64_t> nodes{0};    // nodes of the current search, all threads
@@ -46,3 +48,5 @@ int eval_noise();
 // Node accounting and stop polling at the top of every node: false when the search must
 // return at once (stop flag set, or set now by the node or hard time limit).
 bool count_node(int ply);
+
+}  // namespace talvek::search

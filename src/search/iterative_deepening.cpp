@@ -4,7 +4,6 @@
 #include <chrono>
 #include <thread>
 
-#include "bots/elo_profile.h"
 #include "core/movegen.h"
 #include "core/output.h"
 #include "eval/evaluate.h"
@@ -16,6 +15,18 @@
 #include "search/strength.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
+
+namespace talvek::search {
+
+using core::legalMoves;
+using core::makeMove;
+using core::Move;
+using core::MoveList;
+using core::moveToUci;
+using core::NULL_MOVE;
+using core::outputMutex;
+using core::Position;
+using eval::evaluateScore;
 
 RootThreadState& rootState() {
   static thread_local RootThreadState state;
@@ -322,3 +333,5 @@ void iterative_deepening(SearchResult& result, const Position& pos,
   result.time_ms = uint64_t(std::max<int64_t>(elapsed_ms(), 0));
   result.stopped = stopRequested();
 }
+
+}  // namespace talvek::search

@@ -9,6 +9,8 @@
 #include "core/position.h"
 #include "search/search_result.h"
 
+namespace talvek::search {
+
 // Per-thread switches and counters of the root.
 struct RootThreadState {
   bool worker = false;           // helper threads neither print nor apply the time rules
@@ -18,6 +20,8 @@ struct RootThreadState {
 };
 RootThreadState& rootState();
 
-void iterative_deepening(SearchResult& result, const Position& pos,
+void iterative_deepening(SearchResult& result, const core::Position& pos,
                          const std::vector<uint64_t>& gameKeys, int maxDepth, std::ostream& out,
-                         int multiPv, const std::vector<Move>* searchMoves);
+                         int multiPv, const std::vector<core::Move>* searchMoves);
+
+}  // namespace talvek::search

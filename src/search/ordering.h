@@ -8,11 +8,13 @@
 #include "core/movegen.h"
 #include "search/search_types.h"
 
+namespace talvek::search {
+
 struct SearchStackEntry {
-  Move killers[2] = {NULL_MOVE, NULL_MOVE};
-  Move current_move = NULL_MOVE;  // the move being searched from this ply
+  core::Move killers[2] = {core::NULL_MOVE, core::NULL_MOVE};
+  core::Move current_move = core::NULL_MOVE;  // the move being searched from this ply
   int32_t static_eval = SCORE_NONE;
-  Move pv[MAX_PV] = {};
+  core::Move pv[MAX_PV] = {};
   int32_t pv_length = 0;
 };
 
@@ -24,7 +26,7 @@ struct SearchTables {
   int16_t quiet_history[2][64][64];              // side, from, to
   int16_t pair_history[PAIR_HISTORY_SIZE];       // hash of (previous move, move)
   int16_t capture_history[2][6][64][6];          // side, mover, to, victim
-  Move counter_moves[2][64][64];                 // side, from and to of the previous move
+  core::Move counter_moves[2][64][64];           // side, from and to of the previous move
   SearchStackEntry search_stack[SEARCH_STACK_SIZE];
 };
 
@@ -32,11 +34,11 @@ struct SearchTables {
 SearchTables& searchTables();
 
 // The line of the node at `ply`: `move`, then the child's line (cut to MAX_PV moves).
-void copyPv(SearchStackEntry* stack, int ply, Move move);
+void copyPv(SearchStackEntry* stack, int ply, core::Move move);
 
 // The opponent's move that led to the node at `ply`, NULL_MOVE at the root.
-Move previous_move(int ply);
-int pair_index(Move previous, Move move);
+core::Move previous_move(int ply);
+int pair_index(core::Move previous, core::Move move);
 
 // Ordering score bands, best first: table move, promotions, captures (losing ones moved
 // below every quiet move), killers, counter move, then the quiet histories.
@@ -48,29 +50,32 @@ constexpr int KILLER_SCORE = 1 << 20;
 constexpr int COUNTER_MOVE_SCORE = 1 << 19;
 constexpr int PURPOSEFUL_QUIET_SCORE = 65536;
 
-int score_move(const Position& pos, Move move, Move tt_move, int ply);
+int score_move(const core::Position& pos, core::Move move, core::Move tt_move, int ply);
 // Scores the whole list once, into `scores` parallel to it.
-void score_moves(const Position& pos, const MoveList& list, Move tt_move, int ply, int* scores);
+void score_moves(const core::Position& pos, const core::MoveList& list, core::Move tt_move, int ply,
+                 int* scores);
 // Swaps the best-scored move among positions k.. into position k and returns it; on equal
 // scores the earlier position wins.
-Move pick_move(MoveList& list, int* scores, int k);
+core::Move pick_move(core::MoveList& list, int* scores, int k);
 
 // Quiet moves with a tactical point: castling, a piece escaping a pawn's attack, a pawn
 // attacking a piece, a pawn reaching its seventh rank with no enemy pawn ahead.
-bool is_purposeful_quiet(const Position& pos, Move move);
+bool is_purposeful_quiet(const core::Position& pos, core::Move move);
 
 // History gravity: h += bonus - h * |bonus| / 16384, for |bonus| <= 1024; a negative bonus
 // is a malus.
 void apply_history_bonus(int16_t& entry, int bonus);
 // Rewards the quiet move that cut off: from-to history, pair history and counter move.
-void update_quiet_stats(const Position& pos, Move move, int depth, int ply);
-void update_capture_history(const Position& pos, Move move, int bonus);
+void update_quiet_stats(const core::Position& pos, core::Move move, int depth, int ply);
+void update_capture_history(const core::Position& pos, core::Move move, int bonus);
 // Every update after a cut-off by `move` at a node of depth `depth`: rewards it, records
 // the killer, and penalises the quiets or captures searched before it (lists in search
 // order; the cut-off move may be their last element and is skipped).
-void update_cutoff_stats(const Position& pos, Move move, int depth, int ply,
-                         const Move* searched_quiets, int quiet_count,
-                         const Move* searched_captures, int capture_count);
+void update_cutoff_stats(const core::Position& pos, core::Move move, int depth, int ply,
+                         const core::Move* searched_quiets, int quiet_count,
+                         const core::Move* searched_captures, int capture_count);
 
 // New game: zero the calling thread's tables, reset its stack, age the transposition table.
 void clear_search_state();
+
+}  // namespace talvek::search

@@ -10,6 +10,26 @@
 #include "search/repetition.h"
 #include "search/tt.h"
 
+namespace talvek::search {
+
+using core::generateMoves;
+using core::givesCheck;
+using core::hasLegalMove;
+using core::inCheck;
+using core::isCapture;
+using core::LegalMoveFilter;
+using core::makeMove;
+using core::MAX_MOVES;
+using core::mayGiveCheck;
+using core::Move;
+using core::moveKind;
+using core::MoveList;
+using core::NULL_MOVE;
+using core::Position;
+using core::PROMOTION;
+using eval::evaluateScore;
+using eval::seeAtLeast;
+
 namespace {
 
 // Captures and promotions, plus the quiet moves that give check without losing material.
@@ -116,3 +136,5 @@ int quiescence(const Position& pos, int alpha, int beta, int ply, int qply) {
   }
   return best;
 }
+
+}  // namespace talvek::search

@@ -4,6 +4,10 @@
 
 #include "search/search_types.h"
 
+namespace talvek::search {
+
+using core::Position;
+
 KeyHistory& keyHistory() {
   static thread_local KeyHistory history;
   return history;
@@ -46,3 +50,5 @@ bool is_repetition(const Position& pos) {
   }
   return false;
 }
+
+}  // namespace talvek::search

@@ -7,6 +7,8 @@
 
 #include "core/position.h"
 
+namespace talvek::search {
+
 struct KeyHistory {
   std::vector<uint64_t> key_history;  // game order, ending with the current position
   int root_index = 0;                 // index of the root position of the current search
@@ -29,4 +31,6 @@ void pop_null_move_key(int previous_boundary);
 // A draw by repetition: the current position (the last key) already occurred at or after the
 // root, or occurred twice in the game before the root. Only positions with the same side to
 // move count, never across an irreversible move or a null move.
-bool is_repetition(const Position& pos);
+bool is_repetition(const core::Position& pos);
+
+}  // namespace talvek::search

@@ -15,6 +15,40 @@
 #include "search/strength.h"
 #include "search/tt.h"
 
+namespace talvek::search {
+
+using core::BISHOP;
+using core::Bitboard;
+using core::BLACK;
+using core::FILE_A;
+using core::FILE_H;
+using core::generateMoves;
+using core::givesCheck;
+using core::hasLegalMove;
+using core::inCheck;
+using core::isCapture;
+using core::KNIGHT;
+using core::LegalMoveFilter;
+using core::makeMove;
+using core::makeNullMove;
+using core::MAX_MOVES;
+using core::mayGiveCheck;
+using core::Move;
+using core::moveFrom;
+using core::moveKind;
+using core::MoveList;
+using core::moveTo;
+using core::NULL_MOVE;
+using core::PAWN;
+using core::popCount;
+using core::Position;
+using core::PROMOTION;
+using core::QUEEN;
+using core::ROOK;
+using core::WHITE;
+using eval::evaluateScore;
+using eval::seeAtLeast;
+
 namespace {
 
 int reductionTable[REDUCTION_TABLE_DEPTHS][REDUCTION_TABLE_MOVES];
@@ -279,3 +313,5 @@ int search(const Position& pos, int depth, int alpha, int beta, int ply, bool cu
   tt().store(pos.key, bestMove, best, ss.static_eval, d, bound, ply);
   return best;
 }
+
+}  // namespace talvek::search

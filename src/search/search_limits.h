@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace talvek::search {
+
 // The most principal variations one search reports.
 constexpr int MAX_MULTI_PV = 5;
 
@@ -21,3 +23,5 @@ struct SearchLimits {
   int32_t movestogo = 0;
   bool infinite = false;
 };
+
+}  // namespace talvek::search

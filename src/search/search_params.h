@@ -3,6 +3,8 @@
 // rules of iterative deepening. Each one shapes the tree, so changing any of them changes the
 // bench node count. Depths are in plies, scores in centipawns.
 
+namespace talvek::search {
+
 // Before the moves: a quiet node whose static evaluation clears beta by a margin per ply
 // returns at once (reverse futility); one far below alpha asks the quiescence search first
 // (razoring); one at or above beta tries a null move.
@@ -53,3 +55,5 @@ constexpr int EARLY_MOVE_SCORE_SPREAD = 20;
 constexpr int EARLY_MOVE_MIN_MARGIN = 150;
 // A best move this far ahead of the second one lets the time manager stop sooner.
 constexpr int CLEAR_MARGIN = 100;
+
+}  // namespace talvek::search

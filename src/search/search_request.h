@@ -7,11 +7,13 @@
 #include "core/move.h"
 #include "search/search_limits.h"
 
+namespace talvek::search {
+
 struct SearchRequest {
   SearchLimits limits;
   const std::atomic<bool>* callerStop = nullptr;  // the caller's stop flag, if it has one
   bool hasSearchMoves = false;                    // "searchmoves" given (the list may be empty)
-  std::vector<Move> searchMoves;
+  std::vector<core::Move> searchMoves;
   bool ponder = false;
   bool prepare = false;  // only fills the performance tracker's cache; no move is reported
   // No limit ends this search (infinite, ponder, or "mate" without a time, depth or node
@@ -21,3 +23,5 @@ struct SearchRequest {
   // GUI's does, so time lost before the search starts on a busy machine is charged too.
   int64_t arrivalNs = 0;
 };
+
+}  // namespace talvek::search

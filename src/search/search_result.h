@@ -7,17 +7,19 @@
 
 #include "core/move.h"
 
+namespace talvek::search {
+
 struct RootMove {
-  Move move = NULL_MOVE;
-  int score = 0;           // centipawns from the root side's view
-  std::vector<Move> pv;    // begins with move; at most 16 moves
+  core::Move move = core::NULL_MOVE;
+  int score = 0;               // centipawns from the root side's view
+  std::vector<core::Move> pv;  // begins with move; at most 16 moves
 };
 
 struct SearchResult {
-  std::vector<RootMove> lines;           // last completed iteration, best first (MultiPV)
-  std::vector<RootMove> previous_lines;  // the iteration before
-  Move best_move = NULL_MOVE;            // NULL_MOVE when the root has no legal move
-  std::vector<Move> pv;
+  std::vector<RootMove> lines;             // last completed iteration, best first (MultiPV)
+  std::vector<RootMove> previous_lines;    // the iteration before
+  core::Move best_move = core::NULL_MOVE;  // NULL_MOVE when the root has no legal move
+  std::vector<core::Move> pv;
   int score = 0;
   int depth = 0;
   int seldepth = 0;
@@ -26,3 +28,5 @@ struct SearchResult {
   bool stopped = false;
   bool opening_variety = false;
 };
+
+}  // namespace talvek::search

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace talvek::search {
+
 // Scores are centipawns from the side to move's view. A side that is checkmated at ply p
 // scores p - MATE_SCORE, so a mate delivered n plies from the root scores MATE_SCORE - n.
 constexpr int MATE_SCORE = 31000;
@@ -23,3 +25,5 @@ enum Bound : uint8_t { BOUND_NONE = 0, BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_E
 
 constexpr bool isMateScore(int score) { return score > MATE_BOUND || score < -MATE_BOUND; }
 constexpr int matedAt(int ply) { return ply - MATE_SCORE; }
+
+}  // namespace talvek::search

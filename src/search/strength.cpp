@@ -2,18 +2,26 @@
 
 #include <random>
 
-#include "bots/elo_profile.h"
 #include "search/control.h"
 
+namespace talvek::search {
+
+using core::Move;
+
 namespace {
+StrengthLimits limits;
+
 int uniform(int low, int high) {
   return std::uniform_int_distribution<int>(low, high)(threadData().rng);
 }
 }  // namespace
 
+const StrengthLimits& strengthLimits() { return limits; }
+
+void setStrengthLimits(const StrengthLimits& newLimits) { limits = newLimits; }
+
 Move strength_choice(const std::vector<Move>& rootMoves, const std::vector<int>& rootScores,
                      int bestScore, Move bestMove) {
-  const StrengthLimits& limits = strengthLimits();
   if (limits.blunder >= 1 && uniform(1, 100) <= limits.blunder)
     return rootMoves[size_t(uniform(0, int(rootMoves.size()) - 1))];
   if (limits.moveNoise >= 1) {
@@ -24,3 +32,5 @@ Move strength_choice(const std::vector<Move>& rootMoves, const std::vector<int>&
   }
   return bestMove;
 }
+
+}  // namespace talvek::search

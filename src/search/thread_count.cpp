@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+namespace talvek::search {
+
 namespace {
 int configuredCount = 0;
 }
@@ -17,3 +19,5 @@ int effective_thread_count() {
   const int hardware = int(std::thread::hardware_concurrency());
   return std::clamp(hardware, 1, 4);
 }
+
+}  // namespace talvek::search

@@ -5,7 +5,6 @@
 #include <iostream>
 #include <thread>
 
-#include "bots/elo_profile.h"
 #include "core/clock.h"
 #include "search/control.h"
 #include "search/iterative_deepening.h"
@@ -13,6 +12,12 @@
 #include "search/thread_count.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
+
+namespace talvek::search {
+
+using core::Move;
+using core::nowNanoseconds;
+using core::Position;
 
 void stop_search() { searchControl().stop.store(true); }
 
@@ -68,3 +73,5 @@ void run_search(SearchResult& result, const Position& pos, const SearchRequest& 
   result.time_ms = uint64_t((nowNanoseconds() - control.start_time) / 1000000);
   result.opening_variety = request.limits.openingVariety;
 }
+
+}  // namespace talvek::search

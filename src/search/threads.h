@@ -10,8 +10,12 @@
 #include "search/search_request.h"
 #include "search/search_result.h"
 
-void run_search(SearchResult& result, const Position& pos, const SearchRequest& request,
+namespace talvek::search {
+
+void run_search(SearchResult& result, const core::Position& pos, const SearchRequest& request,
                 const std::vector<uint64_t>& gameKeys, std::ostream& out);
 
 // Ends the running search as soon as every thread polls the flag.
 void stop_search();
+
+}  // namespace talvek::search

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace talvek::search {
+
+using core::Move;
+using core::NULL_MOVE;
+using core::Position;
+using core::WHITE;
+
 TimeBudget time_budget(const SearchLimits& limits, const Position& pos) {
   if (limits.infinite) return {};
   const int64_t overhead = std::clamp<int64_t>(limits.moveOverhead, 0, 5000);
@@ -71,3 +78,5 @@ bool should_stop_iterating(IterationTimer& timer, int64_t soft, int64_t hard, Mo
   if (elapsed_ms < target / 2) return false;
   return (hard - elapsed_ms) / 2 < iterationTime;
 }
+
+}  // namespace talvek::search

@@ -7,6 +7,8 @@
 #include "core/move.h"
 #include "search/search_limits.h"
 
+namespace talvek::search {
+
 struct TimeBudget {
   int64_t soft = 0;  // ms, 0 = no limit
   int64_t hard = 0;
@@ -15,16 +17,18 @@ struct TimeBudget {
 // Clocks and increments above this many milliseconds are treated as this value.
 constexpr int64_t CLOCK_CAP = (int64_t(1) << 49) - 1;
 
-TimeBudget time_budget(const SearchLimits& limits, const Position& pos);
+TimeBudget time_budget(const SearchLimits& limits, const core::Position& pos);
 
 // State of the iteration rule across the iterations of one search (main thread only).
 struct IterationTimer {
-  Move prev_move = NULL_MOVE;
+  core::Move prev_move = core::NULL_MOVE;
   int prev_score = 0;
   int stable_count = 0;
   int64_t prev_elapsed = 0;
 };
 
 // After a completed iteration: true when no further iteration should start.
-bool should_stop_iterating(IterationTimer& timer, int64_t soft, int64_t hard, Move best_move,
+bool should_stop_iterating(IterationTimer& timer, int64_t soft, int64_t hard, core::Move best_move,
                            int score, int depth, int64_t elapsed_ms, bool clear_margin);
+
+}  // namespace talvek::search

@@ -10,6 +10,13 @@
 
 #include "core/output.h"
 
+namespace talvek::search {
+
+using core::Move;
+using core::NULL_MOVE;
+using core::outputMutex;
+using core::uciOut;
+
 namespace {
 
 constexpr int64_t MAX_REQUEST_MIB = int64_t(1) << 30;  // keeps the entry arithmetic in range
@@ -206,3 +213,5 @@ bool ttCutoff(const TTEntry& entry, int ply, int alpha, int beta, int& score) {
   return bound == BOUND_EXACT || (bound == BOUND_UPPER && score <= alpha) ||
          (bound == BOUND_LOWER && score >= beta);
 }
+
+}  // namespace talvek::search

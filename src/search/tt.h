@@ -11,6 +11,8 @@
 #include "core/move.h"
 #include "search/search_types.h"
 
+namespace talvek::search {
+
 // One entry as a probe hands it out.
 struct TTEntry {
   uint32_t key_low;
@@ -55,7 +57,7 @@ class TranspositionTable {
   void prefetch(uint64_t key) const {
     if (entries_) __builtin_prefetch(entries_ + (key & mask_ & ~size_t(BUCKET_SIZE - 1)));
   }
-  void store(uint64_t key, Move move, int score, int eval, int depth, Bound bound, int ply);
+  void store(uint64_t key, core::Move move, int score, int eval, int depth, Bound bound, int ply);
   // Per-mille of the first 1000 entries written in the current generation.
   int hashfull() const;
 
@@ -91,3 +93,5 @@ int score_from_tt(int stored, int ply);
 // Whether a stored result settles a node searched with (alpha, beta) at `ply`; `score` gets
 // the stored score either way.
 bool ttCutoff(const TTEntry& entry, int ply, int alpha, int beta, int& score);
+
+}  // namespace talvek::search

@@ -4,6 +4,10 @@
 #include <sstream>
 #include <string_view>
 
+namespace talvek::server {
+
+using match::OpponentTimeouts;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -123,3 +127,5 @@ std::optional<PerformanceFigures> EngineLink::performance() {
       if (auto figures = parsePerformanceLine(line)) return figures;
   return std::nullopt;
 }
+
+}  // namespace talvek::server

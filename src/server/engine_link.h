@@ -9,6 +9,8 @@
 
 #include "match/opponent_engine.h"
 
+namespace talvek::server {
+
 struct EngineSettings {
   std::string path;          // the program to start
   int lineMs = 100;          // one wait for a line, so cancels are seen quickly
@@ -54,5 +56,7 @@ class EngineLink {
 
  private:
   EngineSettings settings_;
-  OpponentEngine engine_;
+  match::OpponentEngine engine_;
 };
+
+}  // namespace talvek::server

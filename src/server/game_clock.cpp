@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace talvek::server {
+
 std::optional<TimeControl> findTimeControl(const std::string& name) {
   static const std::array<TimeControl, 5> CONTROLS = {{
       {"untimed", 0, 0},
@@ -55,3 +57,5 @@ void stopClock(GameClock& clock, int64_t nowMs) {
   clock.remainingMs[clock.running] = timeLeft(clock, clock.running, nowMs);
   clock.running = -1;
 }
+
+}  // namespace talvek::server

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace talvek::server {
+
 struct TimeControl {
   std::string name;  // "untimed", "3+2", ...
   int64_t baseMs = 0;
@@ -37,3 +39,5 @@ bool flagFallen(const GameClock& clock, int64_t nowMs);
 bool completeMove(GameClock& clock, int64_t nowMs);
 // Stops the clock at `nowMs`, keeping what each side had left.
 void stopClock(GameClock& clock, int64_t nowMs);
+
+}  // namespace talvek::server

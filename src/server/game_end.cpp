@@ -1,5 +1,21 @@
 #include "server/game_end.h"
 
+namespace talvek::server {
+
+using core::BISHOP;
+using core::Bitboard;
+using core::KNIGHT;
+using core::PAWN;
+using core::popCount;
+using core::Position;
+using core::QUEEN;
+using core::ROOK;
+using core::WHITE;
+using match::GameRecord;
+using match::insufficient_material;
+using match::rule_end;
+using match::RuleEnd;
+
 namespace {
 
 const char* colorName(int color) { return color == WHITE ? "White" : "Black"; }
@@ -77,3 +93,5 @@ GameEnd resignation(int loser) {
 GameEnd engineFailure(const std::string& why) {
   return {EndReason::Engine, "", "The engine stopped (" + why + "): the game is over"};
 }
+
+}  // namespace talvek::server

@@ -5,6 +5,8 @@
 
 #include "match/game_record.h"
 
+namespace talvek::server {
+
 enum class EndReason {
   None,
   Checkmate,
@@ -27,11 +29,13 @@ struct GameEnd {
 const char* endReasonName(EndReason reason);
 // The end the rules give the current position, if any: mate, stalemate, the fifty-move
 // clock, threefold repetition, or material that can never mate.
-GameEnd ruleEnd(const GameRecord& game);
+GameEnd ruleEnd(const match::GameRecord& game);
 // `loser` ran out of time: the other side wins unless it cannot ever mate.
-GameEnd timeForfeit(const Position& pos, int loser);
+GameEnd timeForfeit(const core::Position& pos, int loser);
 GameEnd resignation(int loser);
 // The engine process died or broke the protocol; the game ends without a result.
 GameEnd engineFailure(const std::string& why);
 // True when `color` has material that could ever mate: a pawn, rook or queen, or two minors.
-bool hasMatingMaterial(const Position& pos, int color);
+bool hasMatingMaterial(const core::Position& pos, int color);
+
+}  // namespace talvek::server

@@ -4,6 +4,17 @@
 #include "bots/elo_label.h"
 #include "bots/styles.h"
 
+namespace talvek::server {
+
+using botdata::STYLE_PROFILES;
+using botdata::StyleProfile;
+using bots::botCatalog;
+using bots::BotProfile;
+using bots::findStyle;
+using bots::labelReachNote;
+using core::BLACK;
+using core::WHITE;
+
 using nlohmann::json;
 
 namespace {
@@ -159,3 +170,5 @@ bool readGameRequest(const json& request, bool randomColor, GameSetup& setup, st
     return false;
   return true;
 }
+
+}  // namespace talvek::server

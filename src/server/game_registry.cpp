@@ -3,6 +3,8 @@
 #include <random>
 #include <vector>
 
+namespace talvek::server {
+
 namespace {
 
 // Finished games are kept for their PGN; this many per allowed running game at most.
@@ -121,3 +123,5 @@ void GameRegistry::tickLoop() {
     guard.lock();
   }
 }
+
+}  // namespace talvek::server

@@ -11,6 +11,8 @@
 
 #include "server/game_session.h"
 
+namespace talvek::server {
+
 struct RegistrySettings {
   int maxGames = 8;         // games in progress at once
   int64_t idleMs = 600000;  // a game nobody asked about for this long is dropped
@@ -47,3 +49,5 @@ class GameRegistry {
   std::condition_variable wake_;
   std::thread ticker_;
 };
+
+}  // namespace talvek::server

@@ -16,6 +16,8 @@
 #include "server/game_clock.h"
 #include "server/game_end.h"
 
+namespace talvek::server {
+
 struct Opponent {
   std::string id;  // bot id, "full" or "adaptive"
   std::string name;
@@ -25,7 +27,7 @@ struct Opponent {
 
 struct GameSetup {
   Opponent opponent;
-  int playerColor = WHITE;
+  int playerColor = core::WHITE;
   TimeControl control;
   bool liveEstimate = false;
   std::string startFen;  // empty for the standard start position
@@ -43,7 +45,7 @@ struct GameSnapshot {
   std::string id;
   GameSetup setup;
   std::string fen, startFen;
-  int turn = WHITE;
+  int turn = core::WHITE;
   std::vector<std::string> moves, san, legal;
   bool check = false, thinking = false;
   int64_t clockMs[2] = {0, 0};
@@ -87,7 +89,7 @@ class GameSession {
   void engineTurn(std::string positionCommand, std::string goCommand, int64_t budgetMs);
   void applyEngineMoveLocked(const std::string& text, int64_t answeredMs);
   void updateEstimateLocked(const PerformanceFigures& figures);
-  void recordMoveLocked(Move move);
+  void recordMoveLocked(core::Move move);
   void finishLocked(const GameEnd& end);
   void checkFlagLocked();
   std::string positionCommandLocked() const;
@@ -97,7 +99,7 @@ class GameSession {
   const GameSetup setup_;
   const int untimedMoveMs_;
   std::mutex lock_;
-  GameRecord record_;
+  match::GameRecord record_;
   std::vector<std::string> san_;
   GameClock clock_;
   GameEnd end_;
@@ -108,3 +110,5 @@ class GameSession {
   std::atomic<bool> cancel_{false};
   std::atomic<int64_t> lastTouched_;
 };
+
+}  // namespace talvek::server

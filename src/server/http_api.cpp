@@ -8,6 +8,8 @@
 #include "server/game_json.h"
 #include "server/game_registry.h"
 
+namespace talvek::server {
+
 using nlohmann::json;
 
 namespace {
@@ -153,3 +155,5 @@ bool installRoutes(httplib::Server& server, GameRegistry& games, const std::stri
   // The library refuses paths that climb out of the mounted folder.
   return server.set_mount_point("/", webDir);
 }
+
+}  // namespace talvek::server

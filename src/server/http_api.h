@@ -7,6 +7,9 @@
 namespace httplib {
 class Server;
 }
+
+namespace talvek::server {
+
 class GameRegistry;
 
 // Largest request body accepted; every API body is a few hundred bytes.
@@ -19,3 +22,5 @@ bool installRoutes(httplib::Server& server, GameRegistry& games, const std::stri
                    bool loopbackOnly);
 // True when the Host header names this machine's loopback interface (any port).
 bool isLoopbackHostHeader(const std::string& host);
+
+}  // namespace talvek::server

@@ -11,6 +11,11 @@
 #include "server/game_registry.h"
 #include "server/http_api.h"
 
+namespace talvek::server {
+
+using bots::findDataFile;
+using bots::runningExecutablePath;
+
 namespace {
 
 constexpr int MAX_GAMES_LIMIT = 64;
@@ -137,3 +142,5 @@ int runServeOption(int argc, char** argv, std::ostream& out) {
   }
   return serve(*options, webDir, out);
 }
+
+}  // namespace talvek::server

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+namespace talvek::server {
+
 struct ServeOptions {
   std::string host = "127.0.0.1";
   int port = 8080;  // 0 picks a free port
@@ -19,3 +21,5 @@ std::optional<ServeOptions> parseServeOptions(int argc, char** argv, int first, 
 bool isLoopbackHost(const std::string& host);
 // Runs the server when argv[1] is "--serve" and returns its exit status; -1 otherwise.
 int runServeOption(int argc, char** argv, std::ostream& out);
+
+}  // namespace talvek::server

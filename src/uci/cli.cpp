@@ -1,27 +1,32 @@
 #include "uci/cli.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
-#include "adaptive/adaptive_probe.h"
 #include "bots/bot_catalog.h"
-#include "bots/data_dir.h"
-#include "bots/data_files.h"
-#include "bots/elo_label.h"
-#include "calibration/calibrate_cli.h"
 #include "core/clock.h"
 #include "core/movegen.h"
 #include "core/output.h"
-#include "eval/tuning.h"
 #include "eval/weights_file.h"
-#include "match/match_cli.h"
-#include "search/selfplay.h"
 #include "talvek_version.h"
-#include "uci/bench.h"
+#include "tools/bench.h"
+#include "tools/tool_options.h"
 #include "uci/engine_state.h"
 #include "uci/options.h"
-#include "uci/selftest.h"
+
+namespace talvek::uci {
+
+using bots::listBots;
+using core::parseFen;
+using core::perft;
+using core::Position;
+using core::START_FEN;
+using core::timeCount;
+using core::TimedCount;
+using core::uciOut;
+using eval::weightsText;
+using tools::intArgument;
+using tools::runBench;
 
 namespace {
 
@@ -52,15 +57,6 @@ const char* USAGE =
     "                              only when asked; at most 8 games, idle ones end\n"
     "                              after 600 s)\n";
 
-// Decimal integer the way the C library reads it: blanks, a sign, digits; no digits read 0.
-int intArgument(int argc, char** argv, int index, int fallback) {
-  return index < argc ? std::atoi(argv[index]) : fallback;
-}
-
-std::string textArgument(int argc, char** argv, int index, const std::string& fallback) {
-  return index < argc && argv[index] ? argv[index] : fallback;
-}
-
 void runPerftOption(int depth) {
   std::string error;
   Position& pos = engineState().position;
@@ -76,62 +72,7 @@ void runBenchOption(int depth) {
             << " ms  nps " << counted.rate() << std::endl;
 }
 
-// Tools that play bots run before start-up loading, so they load the calibration map here.
-void loadCalibrationForTool(int argc, char** argv) {
-  if (argc >= 1 && argv[0]) setExecutableDirectory(argv[0]);
-  loadCalibration(std::cout);
-}
-
 }  // namespace
-
-int runToolOption(int argc, char** argv) {
-  if (argc < 2 || !argv[1]) return -1;
-  const std::string option = argv[1];
-  if (option == "--adaptive-probe") return run_adaptive_probe(std::cin, std::cout);
-  if (option == "--gen-data") {
-    const std::string directory = argc > 2 ? argv[2] : "data";
-    std::string error;
-    const int written = generateDataFiles(directory, error);
-    if (written < 0) {
-      std::cout << "gen-data failed: " << error << std::endl;
-      return 1;
-    }
-    std::cout << "wrote " << written << " data files to " << directory << std::endl;
-    return 0;
-  }
-  if (option == "--selftest") {
-    const std::string directory =
-        selftestDataDirectory(textArgument(argc, argv, 2, ""), argc > 0 && argv[0] ? argv[0] : "");
-    std::cout << "data dir: " << directory << "\n\n";
-    return runSelfTests(directory, std::cout) == 0 ? 0 : 1;
-  }
-  if (option == "--selfplay" || option == "--match") loadCalibrationForTool(argc, argv);
-  if (option == "--selfplay")
-    return self_play(textArgument(argc, argv, 2, "v1200-furchtsam"),
-                     textArgument(argc, argv, 3, "v1200-stier"), intArgument(argc, argv, 4, 60),
-                     intArgument(argc, argv, 5, 5),
-                     textArgument(argc, argv, 6, "reports/selfplay.txt"), std::cout);
-  if (option == "--match") return runMatchOption(argc, argv, std::cout);
-  if (option == "--calibrate") return run_calibrate_option(argc, argv, std::cout);
-  if (option == "--tune") {
-    TuneSettings settings;
-    settings.games = intArgument(argc, argv, 2, settings.games);
-    settings.depth = intArgument(argc, argv, 3, settings.depth);
-    settings.passes = intArgument(argc, argv, 4, settings.passes);
-    settings.outputPath = textArgument(argc, argv, 5, settings.outputPath);
-    settings.rangePercent = intArgument(argc, argv, 6, settings.rangePercent);
-    return run_tuning(settings, std::cout);
-  }
-  return -1;
-}
-
-void startupLoading(int argc, char** argv) {
-  setExecutableDirectory(runningExecutablePath(argc >= 1 && argv[0] ? argv[0] : ""));
-  buildOptions();
-  std::string error;
-  parseFen(engineState().position, START_FEN, error);
-  loadStartupData();
-}
 
 bool runInfoOption(int argc, char** argv) {
   if (argc < 2 || !argv[1]) return false;
@@ -148,10 +89,12 @@ bool runInfoOption(int argc, char** argv) {
     listBots();
     uciOut().flush();
   } else if (option == "--bot") {
-    if (argc > 2 && argv[2]) applyBot(argv[2]);
+    if (argc > 2 && argv[2]) selectBot(argv[2]);
     uciOut().flush();
   } else {
     return false;
   }
   return true;
 }
+
+}  // namespace talvek::uci

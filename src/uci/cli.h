@@ -1,9 +1,10 @@
 #pragma once
-// Command-line options of the executable.
+// The information options of the command line (help, perft, bench, weights, bots), answered
+// after the start-up loading; the options that run a tool are in tools/tool_options.h.
 
-// Runs the tool named by argv[1] and returns its exit status; -1 when argv[1] names no tool.
-int runToolOption(int argc, char** argv);
+namespace talvek::uci {
+
 // Handles an information option in argv[1]; true when it did (the process then exits 0).
 bool runInfoOption(int argc, char** argv);
-// Start-up loading before the information options and the UCI loop.
-void startupLoading(int argc, char** argv);
+
+}  // namespace talvek::uci

@@ -9,6 +9,25 @@
 #include "eval/see.h"
 #include "uci/engine_state.h"
 
+namespace talvek::uci {
+
+using core::findLegalMove;
+using core::isSane;
+using core::Move;
+using core::NULL_MOVE;
+using core::outputMutex;
+using core::perftDivide;
+using core::Position;
+using core::printBoard;
+using core::timeCount;
+using core::TimedCount;
+using core::uciOut;
+using eval::EVAL_GROUP_COUNT;
+using eval::EvalBreakdown;
+using eval::evalGroupName;
+using eval::evaluate;
+using eval::seeValue;
+
 void commandDisplay() {
   std::lock_guard lock(outputMutex());
   printBoard(engineState().position, uciOut());
@@ -85,3 +104,5 @@ void commandCompiler() {
            << COMPILER_MINOR << "\ninfo string target posix\ninfo string build " << buildDate()
            << ' ' << __TIME__ << '\n';
 }
+
+}  // namespace talvek::uci

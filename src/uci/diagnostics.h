@@ -4,6 +4,8 @@
 
 #include <istream>
 
+namespace talvek::uci {
+
 void commandDisplay();
 void commandPerft(std::istream& words);
 void commandSanity();
@@ -13,3 +15,5 @@ void commandEval();
 void commandSee(std::istream& words);
 // compiler: the compiler, target and build time fixed when the program was built.
 void commandCompiler();
+
+}  // namespace talvek::uci

@@ -2,6 +2,10 @@
 
 #include "search/threads.h"
 
+namespace talvek::uci {
+
+using search::stop_search;
+
 EngineState& engineState() {
   static EngineState state;
   return state;
@@ -22,3 +26,5 @@ void waitForSearch() {
   if (engineState().endlessSearch) raiseStopSignal();
   thread.join();
 }
+
+}  // namespace talvek::uci

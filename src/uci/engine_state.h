@@ -8,9 +8,11 @@
 
 #include "core/position.h"
 
+namespace talvek::uci {
+
 struct EngineState {
-  EngineState() { clear(position); }
-  Position position;
+  EngineState() { core::clear(position); }
+  core::Position position;
   std::vector<uint64_t> gameKeys;  // start position's key, then one per move applied
   bool debug = false;
   bool prepared = false;  // "performance prepare": the next search only prepares the tracker
@@ -26,3 +28,5 @@ void raiseStopSignal();
 // Joins the search thread if one exists. Only an endless search (infinite, ponder, mate
 // alone), which could never end by itself, is stopped first.
 void waitForSearch();
+
+}  // namespace talvek::uci

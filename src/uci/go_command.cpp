@@ -7,11 +7,26 @@
 #include <thread>
 #include <utility>
 
-#include "adaptive/search_thread.h"
+#include "adaptive/adaptive_mode.h"
 #include "core/clock.h"
 #include "core/output.h"
 #include "uci/engine_state.h"
 #include "uci/options.h"
+#include "uci/search_thread.h"
+
+namespace talvek::uci {
+
+using adaptive::adaptiveMode;
+using core::findLegalMove;
+using core::Move;
+using core::nowNanoseconds;
+using core::NULL_MOVE;
+using core::Position;
+using core::uciOut;
+using core::WHITE;
+using search::MAX_MULTI_PV;
+using search::SearchLimits;
+using search::SearchRequest;
 
 namespace {
 
@@ -161,3 +176,5 @@ void goCommand(std::istream& words) {
   }
   while (!started.load(std::memory_order_acquire)) std::this_thread::yield();
 }
+
+}  // namespace talvek::uci

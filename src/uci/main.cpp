@@ -1,9 +1,17 @@
 #include <iostream>
 
 #include "server/serve_command.h"
+#include "tools/tool_options.h"
 #include "uci/cli.h"
 #include "uci/startup.h"
 #include "uci/uci_loop.h"
+
+using talvek::server::runServeOption;
+using talvek::tools::runToolOption;
+using talvek::uci::initGlobalTables;
+using talvek::uci::runInfoOption;
+using talvek::uci::runUciLoop;
+using talvek::uci::startupLoading;
 
 int main(int argc, char** argv) {
   initGlobalTables();

@@ -19,13 +19,55 @@
 #include "search/tt.h"
 #include "uci/engine_state.h"
 
+namespace talvek::uci {
+
+using adaptive::adaptiveMode;
+using adaptive::refeed;
+using adaptive::reset_tracker;
+using adaptive::set_adaptive;
+using adaptive::setLivePerformance;
+using adaptive::tracker_enabled;
+using botdata::STYLE_PROFILES;
+using botdata::StyleProfile;
+using bots::AppliedBot;
+using bots::appliedDepthText;
+using bots::applyBoldness;
+using bots::applyBot;
+using bots::applyEloLabel;
+using bots::applyStyle;
+using bots::botCatalog;
+using bots::botLevelNote;
+using bots::currentWeightsFile;
+using bots::ELO_MAX;
+using bots::ELO_MIN;
+using bots::EloLevel;
+using bots::eloLevel;
+using bots::findDataFile;
+using bots::findStyle;
+using bots::fullStrength;
+using bots::internalLevelNote;
+using bots::labelReachNote;
+using bots::listBots;
+using bots::setCurrentWeightsFile;
+using core::uciOut;
+using eval::loadWeightsFile;
+using eval::reset_weights;
+using eval::set_weight;
+using eval::weight_count;
+using eval::weight_current;
+using eval::weight_row;
+using eval::WeightRow;
+using eval::weightsText;
+using search::effective_thread_count;
+using search::MAX_MULTI_PV;
+using search::set_thread_count;
+using search::tt;
+
 namespace {
 
 std::vector<UciOption> options;
 std::optional<std::vector<UciOption>> saved;
 int moveOverheadMs = 50;
-bool adaptiveOn = false;
-bool livePerformanceOn = false;
 
 // A decimal integer read like the C library does it (blanks, sign, digits; none reads 0),
 // saturated to the int range.
@@ -167,7 +209,7 @@ void setStoredOption(UciOption& option, const std::string& value) {
   } else if (option.name == "WeightsFile") {
     if (value != "<empty>") loadWeightsAndReport(value);
   } else if (option.name == "Bot") {
-    applyBot(value);
+    selectBot(value);
   } else if (option.name == "Boldness") {
     applyBoldness(readInteger(value));
     refreshWeightOptions();
@@ -176,6 +218,24 @@ void setStoredOption(UciOption& option, const std::string& value) {
     setElo(value);
   } else if (option.name == "UCI_LimitStrength") {
     setLimitStrength(value);
+  }
+}
+
+void setOptionValue(const char* name, const std::string& value) {
+  if (UciOption* option = findOption(name)) option->value = value;
+}
+
+// The mode saves and restores the settings it overrides; the table is kept here, whole, from
+// before the switch (the mode leaves it alone) until switching off puts it back.
+void switchAdaptive(UciOption& option, const std::string& value) {
+  if (!set_adaptive(value)) return;
+  if (adaptiveMode()) {
+    saved = options;
+    option.value = "true";
+    refreshWeightOptions();
+  } else {
+    options = std::move(*saved);
+    saved.reset();
   }
 }
 
@@ -191,12 +251,12 @@ void dispatch(UciOption& option, const std::string& value) {
       return;
     }
     const bool wasTracking = tracker_enabled();
-    livePerformanceOn = value == "true";
+    setLivePerformance(value == "true");
     storeSurvivingValue(option, value);
     if (tracker_enabled() != wasTracking) reset_tracker();
     return;
   }
-  if (option.name == "Adaptive") return set_adaptive(value);
+  if (option.name == "Adaptive") return switchAdaptive(option, value);
   if (option.name == "Move Overhead") {
     moveOverheadMs = std::clamp(readInteger(value), 0, 5000);
     storeSurvivingValue(option, std::to_string(moveOverheadMs));
@@ -280,7 +340,7 @@ void setOption(std::istream& words) {
   const std::string name = joinWords(nameWords);
   const std::string value = joinWords(valueWords);
 
-  if (adaptiveOn && name != "Adaptive" && name != "LivePerformance" && name != "Move Overhead") {
+  if (adaptiveMode() && name != "Adaptive" && name != "LivePerformance" && name != "Move Overhead") {
     uciOut() << "info string Adaptive active: ignored option " << name << '\n';
     return;
   }
@@ -299,6 +359,29 @@ void refreshWeightOptions() {
     if (option.weightIndex >= 0) option.value = std::to_string(weight_current(option.weightIndex));
 }
 
+void selectBot(const std::string& id) {
+  std::ostream& out = uciOut();
+  const AppliedBot bot = applyBot(id);
+  if (!bot.style) {
+    out << "info string bot '" << id << "' not found";
+    if (!botCatalog().empty())
+      out << " (" << botCatalog().size() << " bots available, use the listbots command)";
+    out << '\n';
+    return;
+  }
+  refreshWeightOptions();
+  setOptionValue("UCI_Elo", std::to_string(bot.elo));
+  setOptionValue("Style", std::string(bot.style->name));
+  setOptionValue("UCI_LimitStrength", "true");
+
+  out << "info string bot " << id << " elo " << bot.elo << " style " << bot.style->id << " name \""
+      << bot.displayName << "\"" << botLevelNote(id) << '\n';
+  out << "info string applied: " << bot.style->overrides.size() << " style weights, depth "
+      << appliedDepthText() << ", nodes " << bot.level.nodeLimit << ", eval noise "
+      << bot.level.moveError / 2 << " cp, move noise " << bot.level.moveNoise << " cp, blunder "
+      << bot.level.blunderPct << "%\n";
+}
+
 void loadWeightsAndReport(const std::string& path) {
   std::string message;
   std::ostream& out = uciOut();
@@ -314,8 +397,4 @@ void loadWeightsAndReport(const std::string& path) {
 
 int moveOverhead() { return moveOverheadMs; }
 
-bool adaptiveMode() { return adaptiveOn; }
-
-void setAdaptiveMode(bool on) { adaptiveOn = on; }
-
-bool livePerformance() { return livePerformanceOn; }
+}  // namespace talvek::uci

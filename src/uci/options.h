@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace talvek::uci {
+
 struct UciOption {
   std::string name;  // exact, case-sensitive
   std::string type;  // spin, check, combo, string or button
@@ -32,15 +34,14 @@ void printOptions(std::ostream& out);
 void setOption(std::istream& words);
 // Sets every weight option's value to its weight's current value.
 void refreshWeightOptions();
+// Applies the bot, mirrors its Elo, style and limited strength in the options and prints two
+// confirmation lines; an id without a known style only prints a not-found line.
+void selectBot(const std::string& id);
 
 // Reads a weights file into the registry and reports the outcome as info lines.
 void loadWeightsAndReport(const std::string& path);
 
 // Milliseconds kept back from every move's time budget ("Move Overhead").
 int moveOverhead();
-// The "Adaptive" mode flag; while it is on, setOption accepts only the options the mode
-// leaves settable. The mode's own switch sets it.
-bool adaptiveMode();
-void setAdaptiveMode(bool on);
-// The "LivePerformance" flag.
-bool livePerformance();
+
+}  // namespace talvek::uci

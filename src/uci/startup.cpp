@@ -1,10 +1,50 @@
 #include "uci/startup.h"
 
+#include <fstream>
+
+#include "bots/bot_catalog.h"
+#include "bots/data_dir.h"
+#include "bots/elo_label.h"
 #include "core/attacks.h"
+#include "core/output.h"
 #include "core/position.h"
 #include "eval/weights.h"
+#include "eval/weights_file.h"
 #include "search/search.h"
 #include "search/tt.h"
+#include "uci/engine_state.h"
+#include "uci/options.h"
+
+namespace talvek::uci {
+
+using bots::botCatalog;
+using bots::dataDirectoryCandidates;
+using bots::findDataFile;
+using bots::loadLabelMap;
+using bots::readBotCatalog;
+using bots::runningExecutablePath;
+using bots::setCurrentWeightsFile;
+using bots::setExecutableDirectory;
+using core::initAttackTables;
+using core::initZobrist;
+using core::parseFen;
+using core::START_FEN;
+using core::uciOut;
+using eval::init_weights;
+using eval::loadWeightsFile;
+using search::init_reduction_table;
+using search::tt;
+
+namespace {
+std::string dataProblem;
+
+std::string joinedCandidates() {
+  std::string text;
+  for (const std::string& directory : dataDirectoryCandidates())
+    text += (text.empty() ? "" : ", ") + directory;
+  return text;
+}
+}  // namespace
 
 void initGlobalTables() {
   initAttackTables();
@@ -13,3 +53,50 @@ void initGlobalTables() {
   init_reduction_table();
   tt().resize_mib(32);
 }
+
+void loadStartupData() {
+  std::string problems;
+  const auto note = [&](const std::string& problem) {
+    problems += (problems.empty() ? "" : "; ") + problem;
+  };
+
+  const std::string weightsPath = findDataFile("weights_default.txt");
+  std::string message;
+  if (weightsPath.empty()) {
+    note("weights_default.txt not found, built-in weights in use");
+  } else if (loadWeightsFile(weightsPath, message)) {
+    setCurrentWeightsFile(weightsPath);
+    refreshWeightOptions();
+  } else {
+    note("weights_default.txt not loaded (" + message + ")");
+  }
+
+  loadLabelMap(uciOut());
+
+  botCatalog().clear();
+  const std::string botsPath = findDataFile("bots.txt");
+  if (!botsPath.empty()) {
+    std::ifstream in(botsPath);
+    botCatalog() = readBotCatalog(in);
+  }
+  if (botsPath.empty())
+    note("bots.txt not found, no bots");
+  else if (botCatalog().empty())
+    note("bots.txt at " + botsPath + " holds no bots");
+
+  dataProblem.clear();
+  if (!problems.empty())
+    dataProblem = "could not load data: " + problems + " (looked in " + joinedCandidates() + ")";
+}
+
+const std::string& startupDataProblem() { return dataProblem; }
+
+void startupLoading(int argc, char** argv) {
+  setExecutableDirectory(runningExecutablePath(argc >= 1 && argv[0] ? argv[0] : ""));
+  buildOptions();
+  std::string error;
+  parseFen(engineState().position, START_FEN, error);
+  loadStartupData();
+}
+
+}  // namespace talvek::uci

@@ -7,17 +7,42 @@
 #include "adaptive/adaptive_mode.h"
 #include "adaptive/performance_tracker.h"
 #include "bots/bot_catalog.h"
-#include "bots/data_dir.h"
+#include "core/clock.h"
 #include "core/movegen.h"
 #include "core/output.h"
 #include "eval/weights_file.h"
 #include "search/ordering.h"
 #include "talvek_version.h"
-#include "uci/bench.h"
+#include "tools/bench.h"
 #include "uci/diagnostics.h"
 #include "uci/engine_state.h"
 #include "uci/go_command.h"
 #include "uci/options.h"
+#include "uci/startup.h"
+
+namespace talvek::uci {
+
+using adaptive::print_performance;
+using adaptive::reset_adaptive_game;
+using adaptive::reset_tracker;
+using adaptive::track_position;
+using adaptive::tracker_enabled;
+using bots::listBots;
+using core::findLegalMove;
+using core::makeMove;
+using core::Move;
+using core::NULL_MOVE;
+using core::outputMutex;
+using core::parseFen;
+using core::Position;
+using core::setUciOut;
+using core::START_FEN;
+using core::timeCount;
+using core::TimedCount;
+using core::uciOut;
+using eval::weightsText;
+using search::clear_search_state;
+using tools::runBench;
 
 namespace {
 
@@ -32,6 +57,17 @@ void commandUci() {
   out << "uciok" << std::endl;
   // Said after the handshake, where every GUI reads it, rather than at start-up.
   if (!startupDataProblem().empty()) out << "info string " << startupDataProblem() << '\n';
+}
+
+void commandBench(std::istream& words) {
+  // The bench searches use the same search state as a running "go".
+  waitForSearch();
+  int depth = 10;
+  if (!(words >> depth)) depth = 10;
+  depth = std::max(depth, 1);
+  const TimedCount counted = timeCount([&] { return runBench(depth); });
+  uciOut() << "info string bench depth " << depth << " nodes " << counted.nodes << " time "
+           << counted.ms << " ms nps " << counted.rate() << '\n';
 }
 
 void commandIsReady() {
@@ -158,3 +194,5 @@ int runUciLoop(std::istream& in, std::ostream& out) {
   }
   return 0;
 }
+
+}  // namespace talvek::uci

@@ -4,4 +4,8 @@
 #include <istream>
 #include <ostream>
 
+namespace talvek::uci {
+
 int runUciLoop(std::istream& in, std::ostream& out);
+
+}  // namespace talvek::uci

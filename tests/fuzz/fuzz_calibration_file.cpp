@@ -6,24 +6,33 @@
 #include <sstream>
 #include <string>
 
-#include "bots/calibration_map.h"
 #include "bots/elo_profile.h"
+#include "bots/label_map.h"
 #include "fuzz_setup.h"
+
+using talvek::bots::ELO_MAX;
+using talvek::bots::INTERNAL_ELO_MIN;
+using talvek::bots::internalEloOf;
+using talvek::bots::LABEL_ELO_MAX;
+using talvek::bots::LABEL_ELO_MIN;
+using talvek::bots::LabelMap;
+using talvek::bots::labelMapText;
+using talvek::bots::parseLabelMap;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  CalibrationMap map;
+  LabelMap map;
   std::string error;
-  if (!parseCalibrationMap(in, map, error)) return 0;
+  if (!parseLabelMap(in, map, error)) return 0;
   double previous = INTERNAL_ELO_MIN;
   for (int label = LABEL_ELO_MIN; label <= LABEL_ELO_MAX; label += 7) {
     const double internal = internalEloOf(map, label);
     if (internal < previous || internal > ELO_MAX) std::abort();
     previous = internal;
   }
-  std::istringstream written(calibrationMapText(map));
-  CalibrationMap back;
-  if (!parseCalibrationMap(written, back, error) || back.points.size() != map.points.size())
+  std::istringstream written(labelMapText(map));
+  LabelMap back;
+  if (!parseLabelMap(written, back, error) || back.points.size() != map.points.size())
     std::abort();
   for (size_t i = 0; i < map.points.size(); ++i)
     if (back.points[i].label != map.points[i].label ||

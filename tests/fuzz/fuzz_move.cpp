@@ -7,6 +7,17 @@
 #include "eval/see.h"
 #include "fuzz_setup.h"
 
+using talvek::core::findLegalMove;
+using talvek::core::makeMove;
+using talvek::core::Move;
+using talvek::core::moveToUci;
+using talvek::core::NULL_MOVE;
+using talvek::core::parseFen;
+using talvek::core::parseUciMove;
+using talvek::core::Position;
+using talvek::core::START_FEN;
+using talvek::eval::seeValue;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const FENS[] = {
       START_FEN, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",

@@ -4,6 +4,6 @@
 #include "uci/startup.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  initGlobalTables();
+  talvek::uci::initGlobalTables();
   return 0;
 }

@@ -10,6 +10,13 @@
 #include "eval/weights_file.h"
 #include "fuzz_setup.h"
 
+using talvek::eval::loadWeightsFile;
+using talvek::eval::reset_weights;
+using talvek::eval::weight_count;
+using talvek::eval::weight_current;
+using talvek::eval::weight_row;
+using talvek::eval::WeightRow;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/talvek-fuzz-weights-" + std::to_string(getpid()) + ".txt";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), long(size));

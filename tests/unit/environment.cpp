@@ -3,6 +3,8 @@
 
 #include "uci/startup.h"
 
+using talvek::uci::initGlobalTables;
+
 namespace {
 struct EngineEnvironment : ::testing::Environment {
   void SetUp() override { initGlobalTables(); }

@@ -19,8 +19,8 @@ inline std::string fixturePath(const std::string& name) {
 }
 
 // Short waits so a failing opponent costs milliseconds, not the shipped half minute.
-inline OpponentTimeouts fastTimeouts() {
-  OpponentTimeouts timeouts;
+inline talvek::match::OpponentTimeouts fastTimeouts() {
+  talvek::match::OpponentTimeouts timeouts;
   timeouts.lineMs = 20;
   timeouts.readyMs = 300;
   timeouts.uciMs = 500;

@@ -7,9 +7,9 @@
 
 #include "core/position.h"
 
-inline Position fromFen(const std::string& fen) {
-  Position pos;
+inline talvek::core::Position fromFen(const std::string& fen) {
+  talvek::core::Position pos;
   std::string error;
-  EXPECT_TRUE(parseFen(pos, fen, error)) << fen << ": " << error;
+  EXPECT_TRUE(talvek::core::parseFen(pos, fen, error)) << fen << ": " << error;
   return pos;
 }

@@ -14,6 +14,22 @@
 #include "match/hosted_game.h"
 #include "match/game_record.h"
 
+using talvek::core::BLACK;
+using talvek::core::initAttackTables;
+using talvek::core::initZobrist;
+using talvek::core::WHITE;
+using talvek::match::EngineTally;
+using talvek::match::GameRecord;
+using talvek::match::HostedEngine;
+using talvek::match::HostedGameEnd;
+using talvek::match::HostedGameRules;
+using talvek::match::launch;
+using talvek::match::new_game;
+using talvek::match::OPENING_LINE_COUNT;
+using talvek::match::parse_clock;
+using talvek::match::play_hosted_game;
+using talvek::match::play_opening;
+
 namespace {
 
 const char* USAGE =

@@ -1,0 +1,125 @@
+#include "uci/search_thread.h"
+
+#include <algorithm>
+
+#include "adaptive/adaptive_mode.h"
+#include "adaptive/full_strength.h"
+#include "adaptive/opening_variety.h"
+#include "adaptive/performance_tracker.h"
+#include "adaptive/tracker_phase.h"
+#include "core/clock.h"
+#include "core/output.h"
+#include "core/random.h"
+#include "search/threads.h"
+
+namespace talvek::uci {
+
+using adaptive::adaptive_decide;
+using adaptive::adaptiveMode;
+using adaptive::FullStrengthScope;
+using adaptive::pick_opening_variant;
+using adaptive::run_tracker_phase;
+using adaptive::store_root_analysis;
+using core::draw_unit;
+using core::Move;
+using core::moveToUci;
+using core::nowNanoseconds;
+using core::NULL_MOVE;
+using core::outputMutex;
+using core::Position;
+using core::uciOut;
+using core::WHITE;
+using search::RootMove;
+using search::run_search;
+using search::SearchLimits;
+using search::SearchRequest;
+using search::SearchResult;
+
+namespace {
+
+constexpr int PREPARE_LINES = 3;
+constexpr int PREPARE_DEPTH = 12;
+
+void printFinalLine(std::ostream& out, const SearchResult& result, const RootMove& reported) {
+  out << "info depth " << result.depth << " score cp " << reported.score << " nodes "
+      << result.nodes << " time " << result.time_ms << " pv";
+  for (Move move : reported.pv) out << ' ' << moveToUci(move);
+  out << '\n';
+}
+
+// The time since the "go" arrived, the tracker phase included, comes off every limit of the
+// real search.
+void chargeElapsed(SearchLimits& limits, int sideToMove, int64_t elapsedMs) {
+  if (limits.movetime >= 1) limits.movetime = std::max<int64_t>(1, limits.movetime - elapsedMs);
+  if (limits.defaultThinkTime > 0)
+    limits.defaultThinkTime =
+        int32_t(std::max<int64_t>(1, int64_t(limits.defaultThinkTime) - elapsedMs));
+  int64_t& clock = sideToMove == WHITE ? limits.wtime : limits.btime;
+  if (clock >= 0) clock = std::max<int64_t>(0, clock - elapsedMs);
+}
+
+// A full-strength search of the game position whose only product is the tracker's cache.
+void prepareSearch(SearchRequest request, const Position& pos,
+                   const std::vector<uint64_t>& gameKeys) {
+  static std::ostream discard(nullptr);
+  request.limits.multiPV = PREPARE_LINES;
+  request.limits.depth = std::min(request.limits.depth, PREPARE_DEPTH);
+  request.limits.openingVariety = false;
+  SearchResult result;
+  {
+    FullStrengthScope fullStrength;
+    run_search(result, pos, request, gameKeys, discard);
+    store_root_analysis(pos, result);
+  }
+  std::lock_guard lock(outputMutex());
+  uciOut() << "info string performance prepared depth " << result.depth << std::endl;
+}
+
+// The move to report and whether the final line is printed for it.
+struct Report {
+  RootMove move;
+  bool finalLine = false;
+};
+
+Report chooseReport(const SearchResult& result, const Position& pos, const SearchRequest& request,
+                    const std::vector<uint64_t>& gameKeys, std::ostream& out) {
+  const RootMove searched{result.best_move, result.score, result.pv};
+  if (result.best_move == NULL_MOVE) return {searched};
+  if (adaptiveMode()) {
+    if (result.lines.empty()) {
+      out << "info string adaptive incomplete: using legal full-strength fallback\n";
+      return {searched};
+    }
+    return {adaptive_decide(pos, result, request, gameKeys, out), true};
+  }
+  if (!result.opening_variety) return {searched};
+  const int k = pick_opening_variant(pos, result, draw_unit());
+  if (k == 0) return {searched, true};
+  const RootMove& alternative = result.lines[size_t(k)];
+  out << "info string opening near-equal loss " << result.lines[0].score - alternative.score
+      << " cp selected " << moveToUci(alternative.move) << '\n';
+  return {alternative, true};
+}
+
+}  // namespace
+
+void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> gameKeys,
+                   std::atomic<bool>* started) {
+  started->store(true, std::memory_order_release);
+  const int64_t start = request.arrivalNs > 0 ? request.arrivalNs : nowNanoseconds();
+  run_tracker_phase(request, pos);
+  chargeElapsed(request.limits, pos.sideToMove, (nowNanoseconds() - start) / 1000000);
+  if (request.prepare) return prepareSearch(std::move(request), pos, gameKeys);
+
+  SearchResult result;
+  run_search(result, pos, request, gameKeys, uciOut());
+  store_root_analysis(pos, result);
+
+  std::lock_guard lock(outputMutex());
+  std::ostream& out = uciOut();
+  const Report report = chooseReport(result, pos, request, gameKeys, out);
+  if (report.finalLine) printFinalLine(out, result, report.move);
+  out << "bestmove " << moveToUci(report.move.move) << std::endl;
+}
+
+}  // namespace talvek::uci

@@ -1,0 +1,280 @@
+// The Adaptive mode: switching it on and off with every setting saved and restored, and the
+// adaptive decision's continuity from move to move.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "adaptive/adaptive_mode.h"
+#include "adaptive/full_strength.h"
+#include "bots/elo_profile.h"
+#include "bots/styles.h"
+#include "core/output.h"
+#include "search/thread_count.h"
+#include "search/tt.h"
+#include "test_position.h"
+#include "uci/options.h"
+
+using talvek::adaptive::adaptive_decide;
+using talvek::adaptive::adaptive_game;
+using talvek::adaptive::adaptiveMode;
+using talvek::adaptive::at_full_strength;
+using talvek::adaptive::current_strength;
+using talvek::adaptive::is_full_strength;
+using talvek::adaptive::reset_adaptive_game;
+using talvek::adaptive::set_adaptive;
+using talvek::adaptive::StrengthSettings;
+using talvek::bots::applyStyle;
+using talvek::bots::fullStrength;
+using talvek::core::findLegalMove;
+using talvek::core::makeMove;
+using talvek::core::Move;
+using talvek::core::moveToUci;
+using talvek::core::Position;
+using talvek::core::setUciOut;
+using talvek::core::START_FEN;
+using talvek::eval::reset_weights;
+using talvek::eval::weight_count;
+using talvek::eval::weight_current;
+using talvek::eval::weight_value;
+using talvek::search::configured_thread_count;
+using talvek::search::effective_thread_count;
+using talvek::search::RootMove;
+using talvek::search::SearchRequest;
+using talvek::search::SearchResult;
+using talvek::search::set_thread_count;
+using talvek::search::tt;
+using talvek::uci::buildOptions;
+using talvek::uci::findOption;
+using talvek::uci::optionTable;
+using talvek::uci::savedOptions;
+using talvek::uci::setOption;
+using talvek::uci::UciOption;
+
+namespace {
+
+std::vector<int> allWeights() {
+  std::vector<int> values;
+  for (int i = 0; i < weight_count(); ++i) values.push_back(weight_current(i));
+  return values;
+}
+
+std::vector<std::string> optionValues() {
+  std::vector<std::string> values;
+  for (const UciOption& option : optionTable()) values.push_back(option.name + "=" + option.value);
+  return values;
+}
+
+class AdaptiveMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    buildOptions();
+    setUciOut(&out);
+    reset_adaptive_game();
+  }
+  void TearDown() override {
+    if (adaptiveMode()) setOptionText("name Adaptive value false");
+    setUciOut(&std::cout);
+    reset_weights();
+    fullStrength();
+    set_thread_count(0);
+    if (tt().size_bytes() >> 20 != 32) tt().resize_mib(32);
+    reset_adaptive_game();
+  }
+  std::string setOptionText(const std::string& args) {
+    out.str("");
+    std::istringstream words(args);
+    setOption(words);
+    return out.str();
+  }
+
+  std::ostringstream out;
+};
+
+TEST_F(AdaptiveMode, SwitchingOnAndOffRestoresEverySetting) {
+  setOptionText("name Style value Thunder");
+  setOptionText("name Pawns.Isolated value -40");
+  setOptionText("name UCI_LimitStrength value true");
+  setOptionText("name UCI_Elo value 1500");
+  setOptionText("name Threads value 3");
+  setOptionText("name Hash value 16");
+  setOptionText("name MultiPV value 4");
+  const std::vector<int> weights = allWeights();
+  const StrengthSettings strength = current_strength();
+  const std::vector<std::string> options = optionValues();
+  const size_t hashBytes = tt().size_bytes();
+  ASSERT_FALSE(is_full_strength(strength));
+
+  const std::string onLine = setOptionText("name Adaptive value true");
+  EXPECT_EQ(onLine,
+            "info string Adaptive on: full strength, five candidates, fixed attack profile, hash "
+            "32768 KiB, threads " + std::to_string(effective_thread_count()) + "\n");
+  EXPECT_TRUE(adaptiveMode());
+  EXPECT_TRUE(at_full_strength());
+  EXPECT_EQ(configured_thread_count(), 0);
+  EXPECT_EQ(tt().size_bytes(), size_t(32) << 20);
+  EXPECT_EQ(findOption("Adaptive")->value, "true");
+  applyStyle("Fire");
+  const std::vector<int> fire = allWeights();
+  EXPECT_NE(fire, weights);
+  EXPECT_EQ(findOption("Pawns.Isolated")->value, std::to_string(weight_value("Pawns.Isolated")));
+
+  // Only these three options stay settable; the others are refused without any change.
+  EXPECT_EQ(setOptionText("name Hash value 64"), "info string Adaptive active: ignored option Hash\n");
+  EXPECT_EQ(tt().size_bytes(), size_t(32) << 20);
+  setOptionText("name Move Overhead value 120");
+  EXPECT_EQ(setOptionText("name Adaptive value true"), "");  // already on: silent
+
+  EXPECT_EQ(setOptionText("name Adaptive value false"),
+            "info string Adaptive off: previous settings restored\n");
+  EXPECT_FALSE(adaptiveMode());
+  EXPECT_EQ(allWeights(), weights);
+  const StrengthSettings restored = current_strength();
+  EXPECT_EQ(restored.knowledge, strength.knowledge);
+  EXPECT_EQ(restored.limits.maxDepth, strength.limits.maxDepth);
+  EXPECT_EQ(restored.limits.nodeLimit, strength.limits.nodeLimit);
+  EXPECT_EQ(restored.limits.evalNoise, strength.limits.evalNoise);
+  EXPECT_EQ(restored.limits.moveNoise, strength.limits.moveNoise);
+  EXPECT_EQ(restored.limits.blunder, strength.limits.blunder);
+  EXPECT_EQ(restored.threads, 3);
+  EXPECT_EQ(tt().size_bytes(), hashBytes);
+  // The option table comes back whole, with the change the mode let through.
+  std::vector<std::string> expected = options;
+  for (std::string& entry : expected)
+    if (entry.starts_with("Move Overhead=")) entry = "Move Overhead=120";
+  EXPECT_EQ(optionValues(), expected);
+  EXPECT_FALSE(savedOptions().has_value());
+  setOptionText("name Move Overhead value 50");
+}
+
+TEST_F(AdaptiveMode, OnlyTrueAndFalseSwitch) {
+  for (const char* value : {"on", "1", "TRUE", ""}) {
+    out.str("");
+    set_adaptive(value);
+    EXPECT_EQ(out.str(), "info string Adaptive expects true or false\n") << value;
+    EXPECT_FALSE(adaptiveMode());
+  }
+  out.str("");
+  set_adaptive("false");
+  EXPECT_EQ(out.str(), "");
+}
+
+// Start-position candidates with four-move lines, the previous iteration agreeing, so that the
+// opening variety accepts every alternative.
+SearchResult openingResult(const Position& pos) {
+  const char* const LINES[][2] = {{"e2e4 e7e5 g1f3 b8c6", "30"},
+                                  {"d2d4 d7d5 c2c4 e7e6", "26"},
+                                  {"g1f3 g8f6 d2d4 d7d5", "24"},
+                                  {"c2c4 e7e5 b1c3 g8f6", "22"},
+                                  {"e2e3 e7e5 d2d4 e5d4", "21"}};
+  SearchResult result;
+  for (const auto& line : LINES) {
+    RootMove root;
+    root.score = std::stoi(line[1]);
+    Position walk = pos;
+    std::istringstream words(line[0]);
+    std::string word;
+    while (words >> word) {
+      root.pv.push_back(findLegalMove(walk, word));
+      makeMove(walk, root.pv.back());
+    }
+    root.move = root.pv[0];
+    result.lines.push_back(root);
+  }
+  result.previous_lines = result.lines;
+  result.best_move = result.lines[0].move;
+  result.score = result.lines[0].score;
+  result.pv = result.lines[0].pv;
+  result.depth = 8;
+  return result;
+}
+
+// Runs one decision and returns the words of its info line.
+std::vector<std::string> decide(const Position& pos, const SearchResult& result,
+                                const SearchRequest& request, const std::vector<uint64_t>& keys,
+                                RootMove& chosen) {
+  std::ostringstream line;
+  chosen = adaptive_decide(pos, result, request, keys, line);
+  std::istringstream words(line.str());
+  std::vector<std::string> tokens;
+  std::string word;
+  while (words >> word) tokens.push_back(word);
+  EXPECT_EQ(tokens.size(), 20u) << line.str();
+  tokens.resize(20);
+  return tokens;
+}
+
+// Fields of the "info string adaptive" line by position.
+constexpr size_t LABEL = 3, AFTER = 7, SELECTED = 13, SAMPLES = 15;
+
+TEST_F(AdaptiveMode, RepeatedSearchesAndContinuationsOfTheGame) {
+  const Position start = fromFen(START_FEN);
+  const SearchResult result = openingResult(start);
+  const SearchRequest request;
+  RootMove chosen;
+  const std::vector<std::string> first = decide(start, result, request, {start.key}, chosen);
+  EXPECT_EQ(first[LABEL], "eroeffnung");
+  EXPECT_EQ(first[SELECTED], "e2e4");
+  EXPECT_EQ(first[SAMPLES], "0");
+  // The same position again starts from the same state, not from the state after it.
+  EXPECT_EQ(decide(start, result, request, {start.key}, chosen)[SAMPLES], "0");
+
+  // Two plies later along the chosen move: the chooser judges the opponent's reply.
+  Position afterMove = start;
+  makeMove(afterMove, chosen.move);
+  Position afterReply = afterMove;
+  makeMove(afterReply, findLegalMove(afterMove, "c7c5"));
+  const Move next = findLegalMove(afterReply, "g1f3");
+  SearchResult nextResult;
+  nextResult.lines = {{next, 40, {next}}};
+  const std::vector<uint64_t> keys{start.key, afterMove.key, afterReply.key};
+  EXPECT_EQ(decide(afterReply, nextResult, request, keys, chosen)[SAMPLES], "1");
+  EXPECT_EQ(adaptive_game().last_ply, 2);
+
+  // Two plies later again, but along other moves: the game is not the one decided before.
+  Position other4 = start;
+  std::vector<uint64_t> otherKeys{start.key};
+  for (const char* text : {"d2d4", "d7d5", "c2c4", "e7e6"}) {
+    makeMove(other4, findLegalMove(other4, text));
+    otherKeys.push_back(other4.key);
+  }
+  SearchResult fourth;
+  fourth.lines = {{findLegalMove(other4, "b1c3"), 20, {}}};
+  EXPECT_EQ(decide(other4, fourth, request, otherKeys, chosen)[SAMPLES], "0");
+  EXPECT_EQ(adaptive_game().last_ply, 4);
+
+  // A position that does not continue the last decision starts a new game.
+  const Position elsewhere = fromFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 9");
+  SearchResult other;
+  other.lines = {{findLegalMove(elsewhere, "e2e4"), 50, {}}};
+  EXPECT_EQ(decide(elsewhere, other, request, {elsewhere.key}, chosen)[SAMPLES], "0");
+}
+
+TEST_F(AdaptiveMode, OpeningVarietyCanReplaceTheOpeningChoice) {
+  const Position start = fromFen(START_FEN);
+  const SearchResult result = openingResult(start);
+  SearchRequest request;
+  request.limits.openingVariety = true;
+  std::set<std::string> labels, moves;
+  RootMove chosen;
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    const std::vector<std::string> tokens = decide(start, result, request, {start.key}, chosen);
+    labels.insert(tokens[LABEL]);
+    moves.insert(tokens[SELECTED]);
+    EXPECT_EQ(moveToUci(chosen.move), tokens[SELECTED]);
+    if (tokens[LABEL] == "eroeffnung_variante") {
+      EXPECT_NE(chosen.move, result.lines[0].move);
+      EXPECT_EQ(tokens[AFTER], std::to_string(-chosen.score));
+      EXPECT_EQ(adaptive_game().state.expected, -chosen.score);
+    }
+  }
+  EXPECT_TRUE(labels.count("eroeffnung_variante"));
+  for (const std::string& label : labels)
+    EXPECT_TRUE(label == "eroeffnung" || label == "eroeffnung_variante") << label;
+  EXPECT_FALSE(moves.count("e2e3"));  // its line gives up a pawn
+}
+
+}  // namespace

@@ -13,6 +13,7 @@ using talvek::core::givesCheck;
 using talvek::core::hasLegalMove;
 using talvek::core::inCheck;
 using talvek::core::isLegal;
+using talvek::core::NORMAL;
 using talvek::core::KING;
 using talvek::core::legalMoves;
 using talvek::core::makeMove;

@@ -9,16 +9,8 @@
 
 namespace talvek::adaptive {
 
-using core::findLegalMove;
-using core::makeMove;
-using core::Move;
-using core::moveToUci;
-using core::NULL_MOVE;
-using core::PAWN;
-using core::popCount;
-using core::Position;
-using core::QUEEN;
-using search::RootMove;
+using namespace core;
+using namespace search;
 
 namespace {
 
@@ -32,13 +24,11 @@ constexpr int32_t HELP_TRIGGER = 150;
 constexpr int32_t SAFE_SWING = 100;  // a chosen line may lose at most this much material
 constexpr int SWING_PLIES = 4;
 
+// The chooser's swing counts minor pieces alike: a knight for a bishop is no material.
+constexpr int32_t PIECE_VALUES[5] = {100, 300, 300, 500, 900};
+
 int materialDifference(const Position& pos, int side) {
-  static constexpr int VALUES[5] = {100, 300, 300, 500, 900};
-  int difference = 0;
-  for (int type = PAWN; type <= QUEEN; ++type)
-    difference += VALUES[type] *
-                  (popCount(pos.piecesOf(side, type)) - popCount(pos.piecesOf(side ^ 1, type)));
-  return difference;
+  return core::materialBalance(pos, side, PIECE_VALUES);
 }
 
 // A window end ply + length that stays in the 32-bit field.

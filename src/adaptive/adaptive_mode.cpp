@@ -14,24 +14,10 @@
 
 namespace talvek::adaptive {
 
-using bots::applyStyle;
-using bots::fullStrength;
-using core::BLACK;
-using core::draw_unit;
-using core::makeMove;
-using core::moveToUci;
-using core::Position;
-using core::toFen;
-using core::uciOut;
-using eval::set_weight;
-using eval::weight_count;
-using eval::weight_current;
-using search::effective_thread_count;
-using search::RootMove;
-using search::SearchRequest;
-using search::SearchResult;
-using search::set_thread_count;
-using search::tt;
+using namespace bots;
+using namespace core;
+using namespace eval;
+using namespace search;
 
 namespace {
 

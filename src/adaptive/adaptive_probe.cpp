@@ -13,14 +13,8 @@
 
 namespace talvek::adaptive {
 
-using core::bit;
-using core::findLegalMove;
-using core::makeMove;
-using core::Move;
-using core::NULL_MOVE;
-using core::parseFen;
-using core::Position;
-using search::RootMove;
+using namespace core;
+using namespace search;
 
 namespace {
 

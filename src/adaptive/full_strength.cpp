@@ -8,15 +8,9 @@
 
 namespace talvek::adaptive {
 
-using bots::fullStrength;
-using eval::evalParams;
-using eval::GROUP_WEIGHT_COUNT;
-using search::configured_thread_count;
-using search::set_thread_count;
-using search::setStrengthLimits;
-using search::StrengthLimits;
-using search::strengthLimits;
-using search::tt;
+using namespace bots;
+using namespace eval;
+using namespace search;
 
 StrengthSettings current_strength() {
   StrengthSettings settings{strengthLimits(), {}, configured_thread_count()};

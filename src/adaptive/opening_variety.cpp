@@ -9,20 +9,8 @@
 
 namespace talvek::adaptive {
 
-using core::findLegalMove;
-using core::inCheck;
-using core::makeMove;
-using core::Move;
-using core::moveToUci;
-using core::NULL_MOVE;
-using core::PAWN;
-using core::popCount;
-using core::Position;
-using core::QUEEN;
-using search::isMateScore;
-using search::MATE_BOUND;
-using search::RootMove;
-using search::SearchResult;
+using namespace core;
+using namespace search;
 
 namespace {
 
@@ -30,14 +18,11 @@ constexpr int NEAR_EQUAL_CP = 10;
 constexpr int WORST_ACCEPTED_SCORE = -75;
 constexpr int MAX_DRIFT_CP = 25;
 
-// Material of the given side minus the opponent's, in plain piece values.
+// Plain piece values, bishops a little above knights, for the material a line keeps.
+constexpr int32_t PIECE_VALUES[5] = {100, 320, 330, 500, 900};
+
 int materialBalance(const Position& pos, int side) {
-  static constexpr int VALUES[5] = {100, 320, 330, 500, 900};
-  int balance = 0;
-  for (int type = PAWN; type <= QUEEN; ++type)
-    balance += VALUES[type] *
-               (popCount(pos.piecesOf(side, type)) - popCount(pos.piecesOf(side ^ 1, type)));
-  return balance;
+  return core::materialBalance(pos, side, PIECE_VALUES);
 }
 
 const RootMove* findLine(const std::vector<RootMove>& lines, Move move) {

@@ -9,23 +9,8 @@
 
 namespace talvek::adaptive {
 
-using core::BISHOP;
-using core::BLACK;
-using core::KNIGHT;
-using core::makeMove;
-using core::Move;
-using core::NULL_MOVE;
-using core::outputMutex;
-using core::parseFen;
-using core::popCount;
-using core::Position;
-using core::QUEEN;
-using core::ROOK;
-using core::toFen;
-using core::uciOut;
-using core::WHITE;
-using search::RootMove;
-using search::SearchResult;
+using namespace core;
+using namespace search;
 
 namespace {
 

@@ -11,16 +11,8 @@
 
 namespace talvek::adaptive {
 
-using core::Move;
-using core::nowNanoseconds;
-using core::Position;
-using core::toFen;
-using core::WHITE;
-using search::RootMove;
-using search::run_search;
-using search::SearchLimits;
-using search::SearchRequest;
-using search::SearchResult;
+using namespace core;
+using namespace search;
 
 namespace {
 

@@ -10,10 +10,8 @@
 
 namespace talvek::bots {
 
-using botdata::BOT_NAMES_PER_STYLE;
-using botdata::StyleProfile;
-using core::outputMutex;
-using core::uciOut;
+using namespace botdata;
+using namespace core;
 
 namespace {
 

@@ -13,15 +13,8 @@
 
 namespace talvek::bots {
 
-using botdata::KNOWLEDGE_TERMS;
-using botdata::KnowledgeTerm;
-using botdata::STYLE_PROFILES;
-using botdata::StyleProfile;
-using botdata::WeightOverride;
-using eval::weight_count;
-using eval::weight_index;
-using eval::weight_row;
-using eval::WeightRow;
+using namespace botdata;
+using namespace eval;
 
 namespace {
 

@@ -10,20 +10,9 @@
 
 namespace talvek::bots {
 
-using botdata::KNOWLEDGE_TERMS;
-using botdata::KnowledgeTerm;
-using eval::apply_weights;
-using eval::evalParams;
-using eval::FIRST_GROUP_WEIGHT;
-using eval::GROUP_WEIGHT_COUNT;
-using eval::GW_MATERIAL;
-using eval::GW_PAWNS;
-using eval::GW_ROOKS;
-using eval::weight_index;
-using eval::weight_value;
-using search::setStrengthLimits;
-using search::StrengthLimits;
-using search::strengthLimits;
+using namespace botdata;
+using namespace eval;
+using namespace search;
 
 namespace {
 

@@ -9,15 +9,8 @@
 
 namespace talvek::bots {
 
-using botdata::BOT_NAMES;
-using botdata::BOT_NAMES_PER_STYLE;
-using botdata::BOT_STYLE_WORDS;
-using botdata::STYLE_PROFILES;
-using botdata::StyleProfile;
-using botdata::WeightOverride;
-using eval::reset_weights;
-using eval::set_weight;
-using eval::weight_value;
+using namespace botdata;
+using namespace eval;
 
 namespace {
 

@@ -15,9 +15,7 @@
 
 namespace talvek::calibration {
 
-using bots::LabelMap;
-using bots::runningExecutablePath;
-using bots::writeLabelMap;
+using namespace bots;
 
 namespace {
 
@@ -46,7 +44,11 @@ bool read_count(const std::string& text, int& value) {
   return problem == std::errc() && rest == text.data() + text.size() && value >= 0;
 }
 
+// Creates the file's folder when it is missing, as the run does for its log folder.
 bool write_text(const std::string& path, const std::string& text, std::ostream& out) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ignored;  // a folder that cannot be made shows as the write's failure
+  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
   if (file.flush()) return true;

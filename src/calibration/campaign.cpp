@@ -9,15 +9,8 @@
 
 namespace talvek::calibration {
 
-using core::Move;
-using core::NULL_MOVE;
-using match::check_move;
-using match::clock_text;
-using match::GameRecord;
-using match::MoveCheck;
-using match::new_game;
-using match::parse_clock;
-using match::play_move;
+using namespace core;
+using namespace match;
 
 namespace {
 

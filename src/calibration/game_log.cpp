@@ -5,81 +5,33 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 namespace talvek::calibration {
 
 namespace {
 
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 0x20) continue;  // never in ids, moves or reasons
-    out += c;
-  }
-  return out + '"';
+using Json = nlohmann::ordered_json;  // members in the order they are written
+
+bool text_member(const Json& line, const char* key, std::string& value) {
+  const auto it = line.find(key);
+  if (it == line.end() || !it->is_string()) return false;
+  value = it->get<std::string>();
+  return true;
 }
 
-// A flat JSON object of string and number members, the only kind this log writes.
-bool parse_flat_object(const std::string& line, std::map<std::string, std::string>& members) {
-  size_t i = 0;
-  auto skip = [&] { while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i; };
-  auto string_at = [&](std::string& out) {
-    if (i >= line.size() || line[i] != '"') return false;
-    for (++i; i < line.size(); ++i) {
-      if (line[i] == '"') return ++i, true;
-      if (line[i] == '\\' && ++i == line.size()) return false;
-      out += line[i];
-    }
-    return false;
-  };
-  skip();
-  if (i >= line.size() || line[i++] != '{') return false;
-  for (;;) {
-    skip();
-    std::string key, value;
-    if (!string_at(key)) return false;
-    skip();
-    if (i >= line.size() || line[i++] != ':') return false;
-    skip();
-    if (i < line.size() && line[i] == '"') {
-      if (!string_at(value)) return false;
-    } else {
-      const size_t start = i;
-      while (i < line.size() && (std::isdigit(static_cast<unsigned char>(line[i])) ||
-                                 line[i] == '-' || line[i] == '.'))
-        ++i;
-      if (i == start) return false;
-      value = line.substr(start, i - start);
-    }
-    members[key] = value;
-    skip();
-    if (i < line.size() && line[i] == ',') { ++i; continue; }
-    if (i < line.size() && line[i] == '}') { ++i; break; }
-    return false;
-  }
-  skip();
-  return i == line.size();
-}
-
-bool number_of(const std::map<std::string, std::string>& m, const char* key, int& value) {
-  const auto it = m.find(key);
-  if (it == m.end()) return false;
-  const std::string& s = it->second;
-  const auto [rest, problem] = std::from_chars(s.data(), s.data() + s.size(), value);
-  return problem == std::errc() && rest == s.data() + s.size();
-}
-
-bool text_of(const std::map<std::string, std::string>& m, const char* key, std::string& value) {
-  const auto it = m.find(key);
-  if (it == m.end()) return false;
-  value = it->second;
+bool int_member(const Json& line, const char* key, int& value) {
+  const auto it = line.find(key);
+  if (it == line.end() || !it->is_number_integer()) return false;
+  const int64_t number = it->get<int64_t>();
+  if (number < INT32_MIN || number > INT32_MAX) return false;
+  value = int(number);
   return true;
 }
 
@@ -110,24 +62,23 @@ std::string game_key(const LoggedGame& game) {
 }
 
 std::string game_json_line(const LoggedGame& g) {
-  std::ostringstream out;
-  out << "{\"white\":" << quoted(g.white) << ",\"black\":" << quoted(g.black)
-      << ",\"a\":" << quoted(g.a) << ",\"b\":" << quoted(g.b) << ",\"clock\":" << quoted(g.clock)
-      << ",\"game\":" << g.game << ",\"opening\":" << g.opening << ",\"result\":\"" << result_text(g.whiteScore)
-      << "\",\"reason\":" << quoted(g.reason) << ",\"plies\":" << g.plies
-      << ",\"moves\":" << quoted(g.moves) << "}\n";
-  return out.str();
+  const Json line = {{"white", g.white}, {"black", g.black}, {"a", g.a},
+                     {"b", g.b},         {"clock", g.clock}, {"game", g.game},
+                     {"opening", g.opening}, {"result", result_text(g.whiteScore)},
+                     {"reason", g.reason}, {"plies", g.plies}, {"moves", g.moves}};
+  // Bytes that are not UTF-8 (from an engine's name, say) become U+FFFD instead of an error.
+  return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-bool parse_game_json_line(const std::string& line, LoggedGame& g) {
-  std::map<std::string, std::string> m;
+bool parse_game_json_line(const std::string& text, LoggedGame& g) {
+  const Json line = Json::parse(text, nullptr, false);
   std::string result;
-  if (!parse_flat_object(line, m) || !text_of(m, "white", g.white) ||
-      !text_of(m, "black", g.black) || !text_of(m, "a", g.a) || !text_of(m, "b", g.b) ||
-      !text_of(m, "clock", g.clock) || !number_of(m, "game", g.game) ||
-      !number_of(m, "opening", g.opening) || !text_of(m, "result", result) ||
-      !text_of(m, "reason", g.reason) || !number_of(m, "plies", g.plies) ||
-      !text_of(m, "moves", g.moves))
+  if (!line.is_object() || !text_member(line, "white", g.white) ||
+      !text_member(line, "black", g.black) || !text_member(line, "a", g.a) ||
+      !text_member(line, "b", g.b) || !text_member(line, "clock", g.clock) ||
+      !int_member(line, "game", g.game) || !int_member(line, "opening", g.opening) ||
+      !text_member(line, "result", result) || !text_member(line, "reason", g.reason) ||
+      !int_member(line, "plies", g.plies) || !text_member(line, "moves", g.moves))
     return false;
   if (result == "1-0") g.whiteScore = 1;
   else if (result == "0-1") g.whiteScore = 0;

@@ -19,26 +19,8 @@
 
 namespace talvek::calibration {
 
-using core::BLACK;
-using core::Move;
-using core::moveToSan;
-using core::nowNanoseconds;
-using core::NULL_MOVE;
-using core::pgnDateToday;
-using core::PgnGame;
-using core::WHITE;
-using core::writePgn;
-using match::check_move;
-using match::clock_text;
-using match::GameRecord;
-using match::HostedEngine;
-using match::HostedGameEnd;
-using match::HostedGameRules;
-using match::launch;
-using match::MoveCheck;
-using match::new_game;
-using match::play_hosted_game;
-using match::play_move;
+using namespace core;
+using namespace match;
 
 namespace {
 
@@ -221,7 +203,7 @@ int run_all_jobs(const Campaign& list, const std::string& logDir, int workers,
   std::string error;
   const int already = int(read_game_logs({logDir}, error).games.size());
   out << "campaign: " << list.jobs.size() << " jobs, " << total << " games, " << already
-      << " already recorded, " << workers << " workers" << std::endl;
+      << " already recorded, " << workers << (workers == 1 ? " worker" : " workers") << std::endl;
 
   std::atomic<int> playedNow{0}, nextJob{0}, failed{0};
   const int64_t startNs = nowNanoseconds();

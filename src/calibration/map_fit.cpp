@@ -10,15 +10,8 @@
 
 namespace talvek::calibration {
 
-using bots::directInternalElo;
-using bots::ELO_MAX;
-using bots::INTERNAL_ELO_MIN;
-using bots::LABEL_ELO_MAX;
-using bots::LABEL_ELO_MIN;
-using bots::LabelMap;
-using bots::LabelPoint;
-using bots::snapInternalLevel;
-using core::utcNow;
+using namespace bots;
+using namespace core;
 
 namespace {
 

@@ -291,4 +291,12 @@ bool isSane(const Position& pos, std::string& error) {
   return true;
 }
 
+int materialBalance(const Position& pos, int side, const int32_t* values) {
+  int balance = 0;
+  for (int kind = PAWN; kind <= QUEEN; ++kind)
+    balance += values[kind] *
+               (popCount(pos.piecesOf(side, kind)) - popCount(pos.piecesOf(side ^ 1, kind)));
+  return balance;
+}
+
 }  // namespace talvek::core

@@ -49,6 +49,9 @@ bool parseFen(Position& pos, const std::string& text, std::string& error);
 std::string toFen(const Position& pos);
 void printBoard(const Position& pos, std::ostream& out);
 bool isSane(const Position& pos, std::string& error);
+// Material of `side` minus the other side's, valued by `values` (pawn, knight, bishop, rook,
+// queen, indexed by piece kind).
+int materialBalance(const Position& pos, int side, const int32_t* values);
 // Square from text such as "e4"; SQ_NONE when the text is not a square.
 Square parseSquare(const std::string& text);
 

@@ -7,23 +7,7 @@
 
 namespace talvek::eval {
 
-using core::BISHOP;
-using core::bit;
-using core::Bitboard;
-using core::BLACK;
-using core::DARK_SQUARES;
-using core::FILE_A;
-using core::FILE_H;
-using core::KNIGHT;
-using core::makeSquare;
-using core::PAWN;
-using core::popCount;
-using core::Position;
-using core::QUEEN;
-using core::ROOK;
-using core::SQ_NONE;
-using core::Square;
-using core::WHITE;
+using namespace core;
 
 namespace {
 

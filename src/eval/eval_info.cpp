@@ -6,31 +6,7 @@
 
 namespace talvek::eval {
 
-using core::between;
-using core::BISHOP;
-using core::bishopAttacks;
-using core::bit;
-using core::Bitboard;
-using core::BLACK;
-using core::FILE_A;
-using core::FILE_H;
-using core::KING;
-using core::kingAttacks;
-using core::KNIGHT;
-using core::knightAttacks;
-using core::line;
-using core::PAWN;
-using core::pawnAttacks;
-using core::popCount;
-using core::popLsb;
-using core::Position;
-using core::QUEEN;
-using core::queenAttacks;
-using core::ROOK;
-using core::rookAttacks;
-using core::SQ_NONE;
-using core::Square;
-using core::WHITE;
+using namespace core;
 
 namespace {
 

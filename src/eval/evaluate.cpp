@@ -7,21 +7,7 @@
 
 namespace talvek::eval {
 
-using core::BISHOP;
-using core::bit;
-using core::Bitboard;
-using core::BLACK;
-using core::KING;
-using core::KNIGHT;
-using core::PAWN;
-using core::popCount;
-using core::popLsb;
-using core::Position;
-using core::QUEEN;
-using core::ROOK;
-using core::SQ_NONE;
-using core::Square;
-using core::WHITE;
+using namespace core;
 
 namespace {
 

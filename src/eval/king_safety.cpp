@@ -8,26 +8,7 @@
 
 namespace talvek::eval {
 
-using core::BISHOP;
-using core::bishopAttacks;
-using core::bit;
-using core::Bitboard;
-using core::fileOf;
-using core::kingAttacks;
-using core::KNIGHT;
-using core::knightAttacks;
-using core::lsb;
-using core::PAWN;
-using core::popCount;
-using core::popLsb;
-using core::Position;
-using core::QUEEN;
-using core::rankOf;
-using core::ROOK;
-using core::rookAttacks;
-using core::SQ_NONE;
-using core::Square;
-using core::WHITE;
+using namespace core;
 
 namespace {
 

@@ -6,29 +6,7 @@
 
 namespace talvek::eval {
 
-using core::BISHOP;
-using core::bit;
-using core::Bitboard;
-using core::DARK_SQUARES;
-using core::FILE_A;
-using core::FILE_H;
-using core::fileOf;
-using core::KING;
-using core::KNIGHT;
-using core::lsb;
-using core::PAWN;
-using core::pieceCode;
-using core::popCount;
-using core::popLsb;
-using core::Position;
-using core::QUEEN;
-using core::RANK_1;
-using core::RANK_8;
-using core::ROOK;
-using core::rookAttacks;
-using core::SQ_NONE;
-using core::Square;
-using core::WHITE;
+using namespace core;
 
 namespace {
 

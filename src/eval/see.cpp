@@ -7,29 +7,7 @@
 
 namespace talvek::eval {
 
-using core::attackersTo;
-using core::bit;
-using core::Bitboard;
-using core::CASTLING;
-using core::EN_PASSANT;
-using core::KING;
-using core::Move;
-using core::moveFrom;
-using core::moveKind;
-using core::movePromo;
-using core::moveTo;
-using core::NO_PIECE;
-using core::PAWN;
-using core::popLsb;
-using core::Position;
-using core::PROMOTION;
-using core::QUEEN;
-using core::RANK_1;
-using core::RANK_8;
-using core::SQ_NONE;
-using core::Square;
-using core::typeOf;
-using core::WHITE;
+using namespace core;
 
 namespace {
 

@@ -9,20 +9,7 @@
 
 namespace talvek::eval {
 
-using core::BISHOP;
-using core::bit;
-using core::Bitboard;
-using core::BLACK;
-using core::fileOf;
-using core::KING;
-using core::KNIGHT;
-using core::makeSquare;
-using core::PAWN;
-using core::QUEEN;
-using core::rankOf;
-using core::ROOK;
-using core::Square;
-using core::WHITE;
+using namespace core;
 
 namespace {
 

@@ -6,25 +6,7 @@
 
 namespace talvek::match {
 
-using core::BISHOP;
-using core::Bitboard;
-using core::DARK_SQUARES;
-using core::findLegalMove;
-using core::hasLegalMove;
-using core::inCheck;
-using core::KNIGHT;
-using core::makeMove;
-using core::Move;
-using core::moveToUci;
-using core::NULL_MOVE;
-using core::parseFen;
-using core::parseUciMove;
-using core::PAWN;
-using core::popCount;
-using core::Position;
-using core::QUEEN;
-using core::ROOK;
-using core::START_FEN;
+using namespace core;
 
 const std::array<std::array<const char*, OPENING_LINE_PLIES>, OPENING_LINE_COUNT> OPENING_LINES = {{
     {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"},
@@ -63,6 +45,17 @@ std::string position_command(const GameRecord& game) {
   std::string command = "position startpos moves";
   for (const std::string& move : game.moves) command += ' ' + move;
   return command;
+}
+
+const char* rule_end_text(RuleEnd end) {
+  switch (end) {
+    case RuleEnd::Checkmate: return "checkmate";
+    case RuleEnd::Stalemate: return "stalemate";
+    case RuleEnd::FiftyMoves: return "fifty-move rule";
+    case RuleEnd::Threefold: return "threefold repetition";
+    case RuleEnd::None: break;
+  }
+  return "";
 }
 
 RuleEnd rule_end(const GameRecord& game) {

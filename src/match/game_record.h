@@ -36,6 +36,9 @@ enum class RuleEnd { None, Checkmate, Stalemate, FiftyMoves, Threefold };
 // Checked in this order: no legal move (mate when in check), the fifty-move clock, the
 // current position seen for the third time.
 RuleEnd rule_end(const GameRecord& game);
+// How game logs and reports word a rule's end: "checkmate", "stalemate", "fifty-move rule",
+// "threefold repetition" ("" for None).
+const char* rule_end_text(RuleEnd end);
 // Neither side can ever mate: no pawns, rooks or queens, and at most one minor piece or only
 // bishops that all stand on squares of one colour.
 bool insufficient_material(const core::Position& pos);

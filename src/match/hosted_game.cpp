@@ -7,9 +7,7 @@
 
 namespace talvek::match {
 
-using core::Move;
-using core::NULL_MOVE;
-using core::WHITE;
+using namespace core;
 
 namespace {
 
@@ -61,13 +59,9 @@ HostedGameEnd play_hosted_game(GameRecord& game, HostedEngine* const sides[2],
   }
   int64_t clockMs[2] = {rules.baseMs, rules.baseMs};
   for (;;) {
-    switch (rule_end(game)) {
-      case RuleEnd::Checkmate: return {game.pos.sideToMove == WHITE ? -1 : +1, "checkmate"};
-      case RuleEnd::Stalemate: return {0, "stalemate"};
-      case RuleEnd::FiftyMoves: return {0, "fifty moves"};
-      case RuleEnd::Threefold: return {0, "threefold repetition"};
-      case RuleEnd::None: break;
-    }
+    const RuleEnd end = rule_end(game);
+    if (end == RuleEnd::Checkmate) return {game.pos.sideToMove == WHITE ? -1 : +1, "checkmate"};
+    if (end != RuleEnd::None) return {0, rule_end_text(end)};
     if (insufficient_material(game.pos)) return {0, "insufficient material"};
     if (int(game.moves.size()) >= rules.maxPlies) return at_cap(game, rules.adjudicateAtCap);
 

@@ -16,25 +16,9 @@
 
 namespace talvek::match {
 
-using core::BLACK;
-using core::hasLegalMove;
-using core::legalMoves;
-using core::Move;
-using core::MoveList;
-using core::moveToUci;
-using core::nowNanoseconds;
-using core::NULL_MOVE;
-using core::PAWN;
-using core::popCount;
-using core::Position;
-using core::QUEEN;
-using core::WHITE;
-using eval::EvalParams;
-using eval::evalParams;
-using search::clear_search_state;
-using search::run_search;
-using search::SearchRequest;
-using search::SearchResult;
+using namespace core;
+using namespace eval;
+using namespace search;
 
 namespace {
 
@@ -57,16 +41,11 @@ std::string shown_command(const std::string& command) {
 }
 
 std::optional<GameOutcome> outcome_by_rules(const GameRecord& game, int us) {
-  switch (rule_end(game)) {
-    case RuleEnd::Checkmate:
-      if (game.pos.sideToMove == us) return GameOutcome{-1, "checkmate against us"};
-      return GameOutcome{+1, "checkmate for us"};
-    case RuleEnd::Stalemate: return GameOutcome{0, "stalemate"};
-    case RuleEnd::FiftyMoves: return GameOutcome{0, "50 move rule"};
-    case RuleEnd::Threefold: return GameOutcome{0, "threefold repetition"};
-    case RuleEnd::None: break;
-  }
-  return std::nullopt;
+  const RuleEnd end = rule_end(game);
+  if (end == RuleEnd::None) return std::nullopt;
+  if (end != RuleEnd::Checkmate) return GameOutcome{0, rule_end_text(end)};
+  if (game.pos.sideToMove == us) return GameOutcome{-1, "checkmate against us"};
+  return GameOutcome{+1, "checkmate for us"};
 }
 
 // The opponent's "bestmove" line, or nothing when it does not come in time.
@@ -186,12 +165,7 @@ uint32_t match_seed_from_environment() {
 }
 
 int material_balance(const Position& pos, int us) {
-  const EvalParams& params = evalParams();
-  int balance = 0;
-  for (int type = PAWN; type <= QUEEN; ++type)
-    balance += params.materialMg[type] *
-               (popCount(pos.piecesOf(us, type)) - popCount(pos.piecesOf(us ^ 1, type)));
-  return balance;
+  return core::materialBalance(pos, us, evalParams().materialMg);
 }
 
 GameRecord game_start(int pair, uint32_t seed) {

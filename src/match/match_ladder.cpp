@@ -13,16 +13,10 @@
 
 namespace talvek::match {
 
-using botdata::StyleProfile;
-using bots::applyElo;
-using bots::applyStyle;
-using bots::botLevelNote;
-using bots::internalEloOfBot;
-using bots::shownEloOfBot;
-using bots::styleOfBot;
-using core::nowNanoseconds;
-using core::Position;
-using eval::loadWeightsFile;
+using namespace botdata;
+using namespace bots;
+using namespace core;
+using namespace eval;
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 namespace talvek::match {
 
-using search::set_thread_count;
+using namespace search;
 
 namespace {
 

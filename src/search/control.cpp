@@ -5,7 +5,7 @@
 
 namespace talvek::search {
 
-using core::nowNanoseconds;
+using namespace core;
 
 SearchControl& searchControl() {
   static SearchControl control;

@@ -18,15 +18,8 @@
 
 namespace talvek::search {
 
-using core::legalMoves;
-using core::makeMove;
-using core::Move;
-using core::MoveList;
-using core::moveToUci;
-using core::NULL_MOVE;
-using core::outputMutex;
-using core::Position;
-using eval::evaluateScore;
+using namespace core;
+using namespace eval;
 
 RootThreadState& rootState() {
   static thread_local RootThreadState state;

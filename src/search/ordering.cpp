@@ -11,33 +11,8 @@
 
 namespace talvek::search {
 
-using core::BISHOP;
-using core::Bitboard;
-using core::CASTLING;
-using core::EN_PASSANT;
-using core::isCapture;
-using core::KING;
-using core::KNIGHT;
-using core::Move;
-using core::moveFrom;
-using core::moveKind;
-using core::MoveList;
-using core::movePromo;
-using core::moveTo;
-using core::NULL_MOVE;
-using core::PAWN;
-using core::pawnAttacks;
-using core::Position;
-using core::PROMOTION;
-using core::QUEEN;
-using core::rankOf;
-using core::ROOK;
-using core::Square;
-using core::typeOf;
-using core::WHITE;
-using eval::exchangeValue;
-using eval::pawnMasks;
-using eval::seeAtLeast;
+using namespace core;
+using namespace eval;
 
 namespace {
 

@@ -12,23 +12,8 @@
 
 namespace talvek::search {
 
-using core::generateMoves;
-using core::givesCheck;
-using core::hasLegalMove;
-using core::inCheck;
-using core::isCapture;
-using core::LegalMoveFilter;
-using core::makeMove;
-using core::MAX_MOVES;
-using core::mayGiveCheck;
-using core::Move;
-using core::moveKind;
-using core::MoveList;
-using core::NULL_MOVE;
-using core::Position;
-using core::PROMOTION;
-using eval::evaluateScore;
-using eval::seeAtLeast;
+using namespace core;
+using namespace eval;
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 namespace talvek::search {
 
-using core::Position;
+using namespace core;
 
 KeyHistory& keyHistory() {
   static thread_local KeyHistory history;

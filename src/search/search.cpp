@@ -17,37 +17,8 @@
 
 namespace talvek::search {
 
-using core::BISHOP;
-using core::Bitboard;
-using core::BLACK;
-using core::FILE_A;
-using core::FILE_H;
-using core::generateMoves;
-using core::givesCheck;
-using core::hasLegalMove;
-using core::inCheck;
-using core::isCapture;
-using core::KNIGHT;
-using core::LegalMoveFilter;
-using core::makeMove;
-using core::makeNullMove;
-using core::MAX_MOVES;
-using core::mayGiveCheck;
-using core::Move;
-using core::moveFrom;
-using core::moveKind;
-using core::MoveList;
-using core::moveTo;
-using core::NULL_MOVE;
-using core::PAWN;
-using core::popCount;
-using core::Position;
-using core::PROMOTION;
-using core::QUEEN;
-using core::ROOK;
-using core::WHITE;
-using eval::evaluateScore;
-using eval::seeAtLeast;
+using namespace core;
+using namespace eval;
 
 namespace {
 

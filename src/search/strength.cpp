@@ -6,7 +6,7 @@
 
 namespace talvek::search {
 
-using core::Move;
+using namespace core;
 
 namespace {
 StrengthLimits limits;

@@ -15,9 +15,7 @@
 
 namespace talvek::search {
 
-using core::Move;
-using core::nowNanoseconds;
-using core::Position;
+using namespace core;
 
 void stop_search() { searchControl().stop.store(true); }
 

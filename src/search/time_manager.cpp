@@ -5,10 +5,7 @@
 
 namespace talvek::search {
 
-using core::Move;
-using core::NULL_MOVE;
-using core::Position;
-using core::WHITE;
+using namespace core;
 
 TimeBudget time_budget(const SearchLimits& limits, const Position& pos) {
   if (limits.infinite) return {};

@@ -12,10 +12,7 @@
 
 namespace talvek::search {
 
-using core::Move;
-using core::NULL_MOVE;
-using core::outputMutex;
-using core::uciOut;
+using namespace core;
 
 namespace {
 

@@ -6,15 +6,9 @@
 
 namespace talvek::selftest {
 
-using adaptive::AdaptiveDecision;
-using adaptive::AdaptiveState;
-using adaptive::choose_adaptive_move;
-using core::findLegalMove;
-using core::Move;
-using core::Position;
-using core::START_FEN;
-using search::MATE_SCORE;
-using search::RootMove;
+using namespace adaptive;
+using namespace core;
+using namespace search;
 
 namespace {
 

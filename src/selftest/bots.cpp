@@ -12,24 +12,9 @@
 
 namespace talvek::selftest {
 
-using botdata::STYLE_PROFILES;
-using botdata::StyleProfile;
-using bots::applyStyle;
-using bots::botId;
-using bots::botsText;
-using bots::botStyleWord;
-using bots::ELO_MAX;
-using bots::ELO_MIN;
-using bots::EloLevel;
-using bots::eloLevel;
-using bots::eloLevels;
-using bots::eloOfBot;
-using bots::styleOfBot;
-using eval::reset_weights;
-using eval::weight_count;
-using eval::weight_current;
-using eval::weight_row;
-using eval::weight_value;
+using namespace botdata;
+using namespace bots;
+using namespace eval;
 
 namespace {
 

@@ -9,28 +9,8 @@
 
 namespace talvek::selftest {
 
-using core::bit;
-using core::Bitboard;
-using core::BLACK;
-using core::parseFen;
-using core::parseSquare;
-using core::Position;
-using core::Square;
-using core::WHITE;
-using eval::buildEvalInfo;
-using eval::EvalBreakdown;
-using eval::EvalInfo;
-using eval::evaluate;
-using eval::GROUP_KING_SAFETY;
-using eval::GROUP_MOBILITY;
-using eval::GROUP_PAWNS;
-using eval::set_weight;
-using eval::WEIGHT_COUNT;
-using eval::weight_count;
-using eval::weight_index;
-using eval::weight_row;
-using eval::weight_value;
-using eval::WeightRow;
+using namespace core;
+using namespace eval;
 
 namespace {
 

@@ -7,22 +7,8 @@
 
 namespace talvek::selftest {
 
-using core::bit;
-using core::Bitboard;
-using core::BLACK;
-using core::FILE_A;
-using core::parseSquare;
-using core::Position;
-using core::Square;
-using core::WHITE;
-using eval::buildEvalInfo;
-using eval::computeTerms;
-using eval::EvalInfo;
-using eval::evaluate;
-using eval::GROUP_MOBILITY;
-using eval::GROUP_THREATS;
-using eval::TermVector;
-using eval::weight_value;
+using namespace core;
+using namespace eval;
 
 namespace {
 

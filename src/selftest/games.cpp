@@ -12,31 +12,9 @@
 
 namespace talvek::selftest {
 
-using bots::applyElo;
-using bots::applyStyle;
-using bots::ELO_MAX;
-using bots::fullStrength;
-using core::BLACK;
-using core::findLegalMove;
-using core::hasLegalMove;
-using core::inCheck;
-using core::isSane;
-using core::makeMove;
-using core::Move;
-using core::NULL_MOVE;
-using core::parseFen;
-using core::PAWN;
-using core::popCount;
-using core::Position;
-using core::ROOK;
-using core::START_FEN;
-using core::WHITE;
-using eval::evalParams;
-using eval::evaluate;
-using eval::GROUP_KING_SAFETY;
-using eval::GW_KING_SAFETY;
-using eval::GW_MATERIAL;
-using eval::reset_weights;
+using namespace bots;
+using namespace core;
+using namespace eval;
 
 namespace {
 

@@ -7,8 +7,7 @@
 
 namespace talvek::selftest {
 
-using core::parseFen;
-using core::Position;
+using namespace core;
 
 const std::array<PerftCase, 6> PERFT_CASES = {{
     {"startpos", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",

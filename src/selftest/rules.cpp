@@ -10,41 +10,8 @@
 
 namespace talvek::selftest {
 
-using core::between;
-using core::bit;
-using core::Bitboard;
-using core::findLegalMove;
-using core::generateMoves;
-using core::hasLegalMove;
-using core::isCapture;
-using core::isSane;
-using core::KING;
-using core::legalMoves;
-using core::line;
-using core::makeMove;
-using core::makeMoveCode;
-using core::Move;
-using core::moveKind;
-using core::MoveList;
-using core::moveToUci;
-using core::NO_PIECE;
-using core::NORMAL;
-using core::NULL_MOVE;
-using core::parseFen;
-using core::parseSquare;
-using core::parseUciMove;
-using core::PAWN;
-using core::perft;
-using core::pieceCode;
-using core::popCount;
-using core::Position;
-using core::PROMOTION;
-using core::ROOK;
-using core::Square;
-using core::START_FEN;
-using core::WHITE;
-using eval::seeAtLeast;
-using eval::seeValue;
+using namespace core;
+using namespace eval;
 
 namespace {
 

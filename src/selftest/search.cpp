@@ -9,16 +9,8 @@
 
 namespace talvek::selftest {
 
-using core::Move;
-using core::moveToUci;
-using core::Position;
-using search::BOUND_EXACT;
-using search::MATE_SCORE;
-using search::score_from_tt;
-using search::SearchResult;
-using search::TranspositionTable;
-using search::tt;
-using search::TTEntry;
+using namespace core;
+using namespace search;
 
 namespace {
 

@@ -13,55 +13,10 @@
 
 namespace talvek::selftest {
 
-using adaptive::pick_opening_variant;
-using core::clear;
-using core::findLegalMove;
-using core::isCapture;
-using core::legalMoves;
-using core::makeMove;
-using core::Move;
-using core::moveKind;
-using core::MoveList;
-using core::NULL_MOVE;
-using core::Position;
-using core::PROMOTION;
-using core::START_FEN;
-using eval::evaluateScore;
-using search::apply_history_bonus;
-using search::clear_search_state;
-using search::HISTORY_LIMIT;
-using search::is_purposeful_quiet;
-using search::is_repetition;
-using search::IterationTimer;
-using search::KeyHistory;
-using search::keyHistory;
-using search::MATE_BOUND;
-using search::MATE_SCORE;
-using search::matedAt;
-using search::MAX_HISTORY_BONUS;
-using search::MAX_PLY;
-using search::PURPOSEFUL_QUIET_SCORE;
-using search::push_key;
-using search::quiescence;
-using search::RootMove;
-using search::rootState;
-using search::RootThreadState;
-using search::run_search;
-using search::SCORE_DRAW;
-using search::score_move;
-using search::SCORE_NONE;
-using search::search;
-using search::SearchLimits;
-using search::SearchRequest;
-using search::SearchResult;
-using search::seed_key_history;
-using search::should_stop_iterating;
-using search::threadData;
-using search::time_budget;
-using search::TimeBudget;
-using search::tt;
-using search::TT_MOVE_SCORE;
-using search::zugzwang_prone;
+using namespace adaptive;
+using namespace core;
+using namespace eval;
+using namespace search;
 
 namespace {
 
@@ -99,12 +54,12 @@ void treeSearchChecks(SelfTestReport& report) {
   if (selftestPosition(report, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
                        pos)) {
     SelfTestSearch::prepareDirect(pos);
-    report.check(search(pos, 8, SCORE_NONE, -SCORE_NONE, MAX_PLY, false, true) == evaluateScore(pos),
+    report.check(search::search(pos, 8, SCORE_NONE, -SCORE_NONE, MAX_PLY, false, true) == evaluateScore(pos),
                  "search at the ply limit returns the static evaluation");
   }
   if (selftestPosition(report, "7k/6Q1/5K2/8/8/8/8/8 b - - 100 1", pos)) {
     SelfTestSearch::prepareDirect(pos);
-    report.check(search(pos, 3, SCORE_NONE, -SCORE_NONE, 1, false, true) == matedAt(1),
+    report.check(search::search(pos, 3, SCORE_NONE, -SCORE_NONE, 1, false, true) == matedAt(1),
                  "a mate on the fifty-move limit is still mate");
   }
   Position rookAndBishop, loneRook, pawnEnding;
@@ -214,7 +169,7 @@ void rootChecks(SelfTestReport& report) {
       makeMove(child, root.move);
       SelfTestSearch::prepareDirect(pos);
       push_key(child.key);
-      exact = exact && root.score == -search(child, depth - 1, SCORE_NONE, -SCORE_NONE, 1, false, true);
+      exact = exact && root.score == -search::search(child, depth - 1, SCORE_NONE, -SCORE_NONE, 1, false, true);
     }
     threadData().exhaustive = false;
     report.check(exact, "MultiPV line scores are exact searches of their moves");

@@ -7,7 +7,7 @@
 
 namespace talvek::selftest {
 
-using eval::reset_weights;
+using namespace eval;
 
 int runSelfTests(const std::string& dataDir, std::ostream& out) {
   reset_weights();

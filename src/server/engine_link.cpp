@@ -6,7 +6,7 @@
 
 namespace talvek::server {
 
-using match::OpponentTimeouts;
+using namespace match;
 
 namespace {
 

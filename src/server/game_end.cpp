@@ -2,19 +2,8 @@
 
 namespace talvek::server {
 
-using core::BISHOP;
-using core::Bitboard;
-using core::KNIGHT;
-using core::PAWN;
-using core::popCount;
-using core::Position;
-using core::QUEEN;
-using core::ROOK;
-using core::WHITE;
-using match::GameRecord;
-using match::insufficient_material;
-using match::rule_end;
-using match::RuleEnd;
+using namespace core;
+using namespace match;
 
 namespace {
 

@@ -6,14 +6,9 @@
 
 namespace talvek::server {
 
-using botdata::STYLE_PROFILES;
-using botdata::StyleProfile;
-using bots::botCatalog;
-using bots::BotProfile;
-using bots::findStyle;
-using bots::labelReachNote;
-using core::BLACK;
-using core::WHITE;
+using namespace botdata;
+using namespace bots;
+using namespace core;
 
 using nlohmann::json;
 

@@ -8,26 +8,8 @@
 
 namespace talvek::server {
 
-using core::BLACK;
-using core::inCheck;
-using core::isSane;
-using core::legalMoves;
-using core::Move;
-using core::MoveList;
-using core::moveToSan;
-using core::moveToUci;
-using core::NULL_MOVE;
-using core::parseFen;
-using core::pgnDateToday;
-using core::PgnGame;
-using core::Position;
-using core::START_FEN;
-using core::toFen;
-using core::WHITE;
-using core::writePgn;
-using match::check_move;
-using match::MoveCheck;
-using match::play_move;
+using namespace core;
+using namespace match;
 
 int64_t monotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(

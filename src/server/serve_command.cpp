@@ -13,8 +13,7 @@
 
 namespace talvek::server {
 
-using bots::findDataFile;
-using bots::runningExecutablePath;
+using namespace bots;
 
 namespace {
 

@@ -7,14 +7,8 @@
 
 namespace talvek::tools {
 
-using core::parseFen;
-using core::Position;
-using search::run_search;
-using search::SearchRequest;
-using search::SearchResult;
-using search::setStrengthLimits;
-using search::StrengthLimits;
-using search::strengthLimits;
+using namespace core;
+using namespace search;
 
 namespace {
 

@@ -13,24 +13,11 @@
 
 namespace talvek::tools {
 
-using botdata::StyleProfile;
-using bots::applyElo;
-using bots::applyStyle;
-using bots::botLevelNote;
-using bots::fullStrength;
-using bots::internalEloOfBot;
-using bots::styleOfBot;
-using core::makeMove;
-using core::moveToUci;
-using core::NULL_MOVE;
-using core::parseFen;
-using core::Position;
-using core::START_FEN;
-using core::WHITE;
-using eval::reset_weights;
-using search::run_search;
-using search::SearchRequest;
-using search::SearchResult;
+using namespace botdata;
+using namespace bots;
+using namespace core;
+using namespace eval;
+using namespace search;
 
 namespace {
 

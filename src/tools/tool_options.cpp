@@ -15,14 +15,11 @@
 
 namespace talvek::tools {
 
-using adaptive::run_adaptive_probe;
-using bots::generateDataFiles;
-using bots::loadLabelMap;
-using bots::setExecutableDirectory;
-using calibration::run_calibrate_option;
-using match::runMatchOption;
-using selftest::runSelfTests;
-using selftest::selftestDataDirectory;
+using namespace adaptive;
+using namespace bots;
+using namespace calibration;
+using namespace match;
+using namespace selftest;
 
 namespace {
 

@@ -12,15 +12,8 @@
 
 namespace talvek::tools {
 
-using core::WHITE;
-using eval::evaluateScore;
-using eval::reset_weights;
-using eval::saveWeightsFile;
-using eval::set_weight;
-using eval::weight_count;
-using eval::weight_current;
-using eval::weight_row;
-using eval::WeightRow;
+using namespace core;
+using namespace eval;
 
 namespace {
 

@@ -11,22 +11,9 @@
 
 namespace talvek::tools {
 
-using core::findLegalMove;
-using core::hasLegalMove;
-using core::inCheck;
-using core::makeMove;
-using core::Move;
-using core::NULL_MOVE;
-using core::parseFen;
-using core::Position;
-using core::START_FEN;
-using core::WHITE;
-using match::OPENING_LINE_COUNT;
-using match::OPENING_LINES;
-using search::clear_search_state;
-using search::run_search;
-using search::SearchRequest;
-using search::SearchResult;
+using namespace core;
+using namespace match;
+using namespace search;
 
 namespace {
 

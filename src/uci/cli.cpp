@@ -16,17 +16,10 @@
 
 namespace talvek::uci {
 
-using bots::listBots;
-using core::parseFen;
-using core::perft;
-using core::Position;
-using core::START_FEN;
-using core::timeCount;
-using core::TimedCount;
-using core::uciOut;
-using eval::weightsText;
-using tools::intArgument;
-using tools::runBench;
+using namespace bots;
+using namespace core;
+using namespace eval;
+using namespace tools;
 
 namespace {
 

@@ -11,22 +11,8 @@
 
 namespace talvek::uci {
 
-using core::findLegalMove;
-using core::isSane;
-using core::Move;
-using core::NULL_MOVE;
-using core::outputMutex;
-using core::perftDivide;
-using core::Position;
-using core::printBoard;
-using core::timeCount;
-using core::TimedCount;
-using core::uciOut;
-using eval::EVAL_GROUP_COUNT;
-using eval::EvalBreakdown;
-using eval::evalGroupName;
-using eval::evaluate;
-using eval::seeValue;
+using namespace core;
+using namespace eval;
 
 void commandDisplay() {
   std::lock_guard lock(outputMutex());

@@ -4,7 +4,7 @@
 
 namespace talvek::uci {
 
-using search::stop_search;
+using namespace search;
 
 EngineState& engineState() {
   static EngineState state;

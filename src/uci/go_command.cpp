@@ -16,17 +16,9 @@
 
 namespace talvek::uci {
 
-using adaptive::adaptiveMode;
-using core::findLegalMove;
-using core::Move;
-using core::nowNanoseconds;
-using core::NULL_MOVE;
-using core::Position;
-using core::uciOut;
-using core::WHITE;
-using search::MAX_MULTI_PV;
-using search::SearchLimits;
-using search::SearchRequest;
+using namespace adaptive;
+using namespace core;
+using namespace search;
 
 namespace {
 

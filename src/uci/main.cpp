@@ -6,12 +6,9 @@
 #include "uci/startup.h"
 #include "uci/uci_loop.h"
 
-using talvek::server::runServeOption;
-using talvek::tools::runToolOption;
-using talvek::uci::initGlobalTables;
-using talvek::uci::runInfoOption;
-using talvek::uci::runUciLoop;
-using talvek::uci::startupLoading;
+using namespace talvek::server;
+using namespace talvek::tools;
+using namespace talvek::uci;
 
 int main(int argc, char** argv) {
   initGlobalTables();

@@ -21,47 +21,12 @@
 
 namespace talvek::uci {
 
-using adaptive::adaptiveMode;
-using adaptive::refeed;
-using adaptive::reset_tracker;
-using adaptive::set_adaptive;
-using adaptive::setLivePerformance;
-using adaptive::tracker_enabled;
-using botdata::STYLE_PROFILES;
-using botdata::StyleProfile;
-using bots::AppliedBot;
-using bots::appliedDepthText;
-using bots::applyBoldness;
-using bots::applyBot;
-using bots::applyEloLabel;
-using bots::applyStyle;
-using bots::botCatalog;
-using bots::botLevelNote;
-using bots::currentWeightsFile;
-using bots::ELO_MAX;
-using bots::ELO_MIN;
-using bots::EloLevel;
-using bots::eloLevel;
-using bots::findDataFile;
-using bots::findStyle;
-using bots::fullStrength;
-using bots::internalLevelNote;
-using bots::labelReachNote;
-using bots::listBots;
-using bots::setCurrentWeightsFile;
-using core::uciOut;
-using eval::loadWeightsFile;
-using eval::reset_weights;
-using eval::set_weight;
-using eval::weight_count;
-using eval::weight_current;
-using eval::weight_row;
-using eval::WeightRow;
-using eval::weightsText;
-using search::effective_thread_count;
-using search::MAX_MULTI_PV;
-using search::set_thread_count;
-using search::tt;
+using namespace adaptive;
+using namespace botdata;
+using namespace bots;
+using namespace core;
+using namespace eval;
+using namespace search;
 
 namespace {
 

@@ -14,26 +14,9 @@
 
 namespace talvek::uci {
 
-using adaptive::adaptive_decide;
-using adaptive::adaptiveMode;
-using adaptive::FullStrengthScope;
-using adaptive::pick_opening_variant;
-using adaptive::run_tracker_phase;
-using adaptive::store_root_analysis;
-using core::draw_unit;
-using core::Move;
-using core::moveToUci;
-using core::nowNanoseconds;
-using core::NULL_MOVE;
-using core::outputMutex;
-using core::Position;
-using core::uciOut;
-using core::WHITE;
-using search::RootMove;
-using search::run_search;
-using search::SearchLimits;
-using search::SearchRequest;
-using search::SearchResult;
+using namespace adaptive;
+using namespace core;
+using namespace search;
 
 namespace {
 

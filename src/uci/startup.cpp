@@ -17,23 +17,10 @@
 
 namespace talvek::uci {
 
-using bots::botCatalog;
-using bots::dataDirectoryCandidates;
-using bots::findDataFile;
-using bots::loadLabelMap;
-using bots::readBotCatalog;
-using bots::runningExecutablePath;
-using bots::setCurrentWeightsFile;
-using bots::setExecutableDirectory;
-using core::initAttackTables;
-using core::initZobrist;
-using core::parseFen;
-using core::START_FEN;
-using core::uciOut;
-using eval::init_weights;
-using eval::loadWeightsFile;
-using search::init_reduction_table;
-using search::tt;
+using namespace bots;
+using namespace core;
+using namespace eval;
+using namespace search;
 
 namespace {
 std::string dataProblem;

@@ -22,27 +22,12 @@
 
 namespace talvek::uci {
 
-using adaptive::print_performance;
-using adaptive::reset_adaptive_game;
-using adaptive::reset_tracker;
-using adaptive::track_position;
-using adaptive::tracker_enabled;
-using bots::listBots;
-using core::findLegalMove;
-using core::makeMove;
-using core::Move;
-using core::NULL_MOVE;
-using core::outputMutex;
-using core::parseFen;
-using core::Position;
-using core::setUciOut;
-using core::START_FEN;
-using core::timeCount;
-using core::TimedCount;
-using core::uciOut;
-using eval::weightsText;
-using search::clear_search_state;
-using tools::runBench;
+using namespace adaptive;
+using namespace bots;
+using namespace core;
+using namespace eval;
+using namespace search;
+using namespace tools;
 
 namespace {
 

@@ -99,6 +99,9 @@ TEST(CalibrateCli, LocalWorkersPlayEveryGameOnceAndTheFitMergesLogs) {
   const ProcessResult planned = ws.calibrate({"plan", "tiny.campaign", "tiny.jobs"});
   ASSERT_EQ(planned.exitStatus, 0) << planned.output;
   EXPECT_EQ(planned.output, "wrote tiny.jobs: 6 jobs, 12 games\n");
+  // A job list may go into a folder that does not exist yet, as the logs may.
+  const ProcessResult nested = ws.calibrate({"plan", "tiny.campaign", "new/dir/tiny.jobs"});
+  EXPECT_EQ(nested.output, "wrote new/dir/tiny.jobs: 6 jobs, 12 games\n");
 
   const ProcessResult run = ws.calibrate({"run", "tiny.jobs", "2", "logs"}, 110000);
   ASSERT_EQ(run.exitStatus, 0) << run.output;

@@ -7,7 +7,7 @@
 #include "bots/bot_catalog.h"
 #include "fuzz_setup.h"
 
-using talvek::bots::readBotCatalog;
+using namespace talvek::bots;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

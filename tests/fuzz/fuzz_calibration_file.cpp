@@ -10,14 +10,7 @@
 #include "bots/label_map.h"
 #include "fuzz_setup.h"
 
-using talvek::bots::ELO_MAX;
-using talvek::bots::INTERNAL_ELO_MIN;
-using talvek::bots::internalEloOf;
-using talvek::bots::LABEL_ELO_MAX;
-using talvek::bots::LABEL_ELO_MIN;
-using talvek::bots::LabelMap;
-using talvek::bots::labelMapText;
-using talvek::bots::parseLabelMap;
+using namespace talvek::bots;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

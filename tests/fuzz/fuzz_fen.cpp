@@ -8,15 +8,8 @@
 #include "eval/evaluate.h"
 #include "fuzz_setup.h"
 
-using talvek::core::hasLegalMove;
-using talvek::core::isSane;
-using talvek::core::legalMoves;
-using talvek::core::MoveList;
-using talvek::core::parseFen;
-using talvek::core::perft;
-using talvek::core::Position;
-using talvek::core::printBoard;
-using talvek::eval::evaluate;
+using namespace talvek::core;
+using namespace talvek::eval;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Position pos;

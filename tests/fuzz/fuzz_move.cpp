@@ -7,16 +7,8 @@
 #include "eval/see.h"
 #include "fuzz_setup.h"
 
-using talvek::core::findLegalMove;
-using talvek::core::makeMove;
-using talvek::core::Move;
-using talvek::core::moveToUci;
-using talvek::core::NULL_MOVE;
-using talvek::core::parseFen;
-using talvek::core::parseUciMove;
-using talvek::core::Position;
-using talvek::core::START_FEN;
-using talvek::eval::seeValue;
+using namespace talvek::core;
+using namespace talvek::eval;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const FENS[] = {

@@ -10,12 +10,7 @@
 #include "eval/weights_file.h"
 #include "fuzz_setup.h"
 
-using talvek::eval::loadWeightsFile;
-using talvek::eval::reset_weights;
-using talvek::eval::weight_count;
-using talvek::eval::weight_current;
-using talvek::eval::weight_row;
-using talvek::eval::WeightRow;
+using namespace talvek::eval;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/talvek-fuzz-weights-" + std::to_string(getpid()) + ".txt";

@@ -3,7 +3,7 @@
 
 #include "uci/startup.h"
 
-using talvek::uci::initGlobalTables;
+using namespace talvek::uci;
 
 namespace {
 struct EngineEnvironment : ::testing::Environment {

@@ -13,42 +13,10 @@
 #include "server/game_json.h"
 #include "core/pgn.h"
 
-using talvek::bots::botCatalog;
-using talvek::bots::BotProfile;
-using talvek::core::BLACK;
-using talvek::core::findLegalMove;
-using talvek::core::findSanMove;
-using talvek::core::makeMove;
-using talvek::core::Move;
-using talvek::core::moveToSan;
-using talvek::core::NULL_MOVE;
-using talvek::core::parseFen;
-using talvek::core::PgnGame;
-using talvek::core::Position;
-using talvek::core::START_FEN;
-using talvek::core::toFen;
-using talvek::core::WHITE;
-using talvek::core::writePgn;
-using talvek::match::GameRecord;
-using talvek::match::play_move;
-using talvek::server::completeMove;
-using talvek::server::EndReason;
-using talvek::server::engineFailure;
-using talvek::server::findTimeControl;
-using talvek::server::flagFallen;
-using talvek::server::GameClock;
-using talvek::server::GameEnd;
-using talvek::server::GameSetup;
-using talvek::server::parsePerformanceLine;
-using talvek::server::readGameRequest;
-using talvek::server::resignation;
-using talvek::server::ruleEnd;
-using talvek::server::runClock;
-using talvek::server::startClock;
-using talvek::server::stopClock;
-using talvek::server::TimeControl;
-using talvek::server::timeForfeit;
-using talvek::server::timeLeft;
+using namespace talvek::bots;
+using namespace talvek::core;
+using namespace talvek::match;
+using namespace talvek::server;
 
 namespace {
 

@@ -9,23 +9,8 @@
 #include "core/movegen.h"
 #include "server/game_registry.h"
 
-using talvek::core::BLACK;
-using talvek::core::legalMoves;
-using talvek::core::MoveList;
-using talvek::core::parseFen;
-using talvek::core::Position;
-using talvek::core::WHITE;
-using talvek::server::BeginOutcome;
-using talvek::server::CreateOutcome;
-using talvek::server::EndReason;
-using talvek::server::EngineSettings;
-using talvek::server::GameRegistry;
-using talvek::server::GameSession;
-using talvek::server::GameSetup;
-using talvek::server::GameSnapshot;
-using talvek::server::MoveOutcome;
-using talvek::server::RegistrySettings;
-using talvek::server::TimeControl;
+using namespace talvek::core;
+using namespace talvek::server;
 
 namespace {
 

@@ -13,18 +13,9 @@
 #include "core/movegen.h"
 #include "test_position.h"
 
-using talvek::adaptive::AdaptiveDecision;
-using talvek::adaptive::AdaptiveState;
-using talvek::adaptive::choose_adaptive_move;
-using talvek::adaptive::comparable_score;
-using talvek::adaptive::material_swing;
-using talvek::core::findLegalMove;
-using talvek::core::makeMove;
-using talvek::core::Move;
-using talvek::core::NULL_MOVE;
-using talvek::core::Position;
-using talvek::core::START_FEN;
-using talvek::search::RootMove;
+using namespace talvek::adaptive;
+using namespace talvek::core;
+using namespace talvek::search;
 
 namespace {
 

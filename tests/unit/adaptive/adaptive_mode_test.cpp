@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "current_weights.h"
 #include "adaptive/adaptive_mode.h"
 #include "adaptive/full_strength.h"
 #include "bots/elo_profile.h"
@@ -18,49 +19,14 @@
 #include "test_position.h"
 #include "uci/options.h"
 
-using talvek::adaptive::adaptive_decide;
-using talvek::adaptive::adaptive_game;
-using talvek::adaptive::adaptiveMode;
-using talvek::adaptive::at_full_strength;
-using talvek::adaptive::current_strength;
-using talvek::adaptive::is_full_strength;
-using talvek::adaptive::reset_adaptive_game;
-using talvek::adaptive::set_adaptive;
-using talvek::adaptive::StrengthSettings;
-using talvek::bots::applyStyle;
-using talvek::bots::fullStrength;
-using talvek::core::findLegalMove;
-using talvek::core::makeMove;
-using talvek::core::Move;
-using talvek::core::moveToUci;
-using talvek::core::Position;
-using talvek::core::setUciOut;
-using talvek::core::START_FEN;
-using talvek::eval::reset_weights;
-using talvek::eval::weight_count;
-using talvek::eval::weight_current;
-using talvek::eval::weight_value;
-using talvek::search::configured_thread_count;
-using talvek::search::effective_thread_count;
-using talvek::search::RootMove;
-using talvek::search::SearchRequest;
-using talvek::search::SearchResult;
-using talvek::search::set_thread_count;
-using talvek::search::tt;
-using talvek::uci::buildOptions;
-using talvek::uci::findOption;
-using talvek::uci::optionTable;
-using talvek::uci::savedOptions;
-using talvek::uci::setOption;
-using talvek::uci::UciOption;
+using namespace talvek::adaptive;
+using namespace talvek::bots;
+using namespace talvek::core;
+using namespace talvek::eval;
+using namespace talvek::search;
+using namespace talvek::uci;
 
 namespace {
-
-std::vector<int> allWeights() {
-  std::vector<int> values;
-  for (int i = 0; i < weight_count(); ++i) values.push_back(weight_current(i));
-  return values;
-}
 
 std::vector<std::string> optionValues() {
   std::vector<std::string> values;
@@ -102,7 +68,7 @@ TEST_F(AdaptiveMode, SwitchingOnAndOffRestoresEverySetting) {
   setOptionText("name Threads value 3");
   setOptionText("name Hash value 16");
   setOptionText("name MultiPV value 4");
-  const std::vector<int> weights = allWeights();
+  const std::vector<int> weights = currentWeights();
   const StrengthSettings strength = current_strength();
   const std::vector<std::string> options = optionValues();
   const size_t hashBytes = tt().size_bytes();
@@ -118,7 +84,7 @@ TEST_F(AdaptiveMode, SwitchingOnAndOffRestoresEverySetting) {
   EXPECT_EQ(tt().size_bytes(), size_t(32) << 20);
   EXPECT_EQ(findOption("Adaptive")->value, "true");
   applyStyle("Fire");
-  const std::vector<int> fire = allWeights();
+  const std::vector<int> fire = currentWeights();
   EXPECT_NE(fire, weights);
   EXPECT_EQ(findOption("Pawns.Isolated")->value, std::to_string(weight_value("Pawns.Isolated")));
 
@@ -131,7 +97,7 @@ TEST_F(AdaptiveMode, SwitchingOnAndOffRestoresEverySetting) {
   EXPECT_EQ(setOptionText("name Adaptive value false"),
             "info string Adaptive off: previous settings restored\n");
   EXPECT_FALSE(adaptiveMode());
-  EXPECT_EQ(allWeights(), weights);
+  EXPECT_EQ(currentWeights(), weights);
   const StrengthSettings restored = current_strength();
   EXPECT_EQ(restored.knowledge, strength.knowledge);
   EXPECT_EQ(restored.limits.maxDepth, strength.limits.maxDepth);

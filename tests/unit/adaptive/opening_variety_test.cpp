@@ -6,15 +6,9 @@
 #include "core/movegen.h"
 #include "test_position.h"
 
-using talvek::adaptive::pick_opening_variant;
-using talvek::core::findLegalMove;
-using talvek::core::makeMove;
-using talvek::core::Move;
-using talvek::core::NULL_MOVE;
-using talvek::core::Position;
-using talvek::core::START_FEN;
-using talvek::search::RootMove;
-using talvek::search::SearchResult;
+using namespace talvek::adaptive;
+using namespace talvek::core;
+using namespace talvek::search;
 
 namespace {
 

@@ -9,12 +9,7 @@
 
 #include "adaptive/rating_model.h"
 
-using talvek::adaptive::move_loss;
-using talvek::adaptive::rate_move;
-using talvek::adaptive::reset_rating;
-using talvek::adaptive::shown_elo;
-using talvek::adaptive::SideRating;
-using talvek::adaptive::win_percent;
+using namespace talvek::adaptive;
 
 namespace {
 

@@ -16,33 +16,11 @@
 #include "search/thread_count.h"
 #include "uci/options.h"
 
-using talvek::adaptive::current_strength;
-using talvek::adaptive::performance_tracker;
-using talvek::adaptive::PerformanceTracker;
-using talvek::adaptive::reset_tracker;
-using talvek::adaptive::run_tracker_phase;
-using talvek::adaptive::setLivePerformance;
-using talvek::adaptive::shown_elo;
-using talvek::adaptive::store_root_analysis;
-using talvek::adaptive::StrengthSettings;
-using talvek::adaptive::track_position;
-using talvek::adaptive::tracker_mutex;
-using talvek::bots::applyElo;
-using talvek::bots::fullStrength;
-using talvek::core::BLACK;
-using talvek::core::findLegalMove;
-using talvek::core::makeMove;
-using talvek::core::Move;
-using talvek::core::parseFen;
-using talvek::core::Position;
-using talvek::core::setUciOut;
-using talvek::core::START_FEN;
-using talvek::core::WHITE;
-using talvek::search::SearchRequest;
-using talvek::search::SearchResult;
-using talvek::search::set_thread_count;
-using talvek::uci::buildOptions;
-using talvek::uci::setOption;
+using namespace talvek::adaptive;
+using namespace talvek::bots;
+using namespace talvek::core;
+using namespace talvek::search;
+using namespace talvek::uci;
 
 namespace {
 

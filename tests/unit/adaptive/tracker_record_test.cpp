@@ -10,21 +10,9 @@
 #include "adaptive/performance_tracker.h"
 #include "adaptive/tracker_phase.h"
 
-using talvek::adaptive::PendingMove;
-using talvek::adaptive::PerformanceTracker;
-using talvek::adaptive::root_moves;
-using talvek::adaptive::shown_elo;
-using talvek::adaptive::tracker_budget_ms;
-using talvek::core::BLACK;
-using talvek::core::findLegalMove;
-using talvek::core::makeMove;
-using talvek::core::Move;
-using talvek::core::parseFen;
-using talvek::core::Position;
-using talvek::core::START_FEN;
-using talvek::core::WHITE;
-using talvek::search::SearchLimits;
-using talvek::search::SearchResult;
+using namespace talvek::adaptive;
+using namespace talvek::core;
+using namespace talvek::search;
 
 namespace {
 

@@ -9,19 +9,8 @@
 #include "bots/elo_profile.h"
 #include "bots/styles.h"
 
-using talvek::botdata::STYLE_PROFILES;
-using talvek::botdata::StyleProfile;
-using talvek::bots::botId;
-using talvek::bots::BotProfile;
-using talvek::bots::botsText;
-using talvek::bots::botStyleWord;
-using talvek::bots::displayName;
-using talvek::bots::eloLevels;
-using talvek::bots::eloOfBot;
-using talvek::bots::findStyle;
-using talvek::bots::parseBotLine;
-using talvek::bots::readBotCatalog;
-using talvek::bots::styleOfBot;
+using namespace talvek::botdata;
+using namespace talvek::bots;
 
 namespace {
 

@@ -18,31 +18,9 @@
 #include "uci/options.h"
 #include "uci/startup.h"
 
-using talvek::bots::botCatalog;
-using talvek::bots::botsJson;
-using talvek::bots::botsText;
-using talvek::bots::currentWeightsFile;
-using talvek::bots::dataDirectory;
-using talvek::bots::dataDirectoryCandidates;
-using talvek::bots::defaultWeightsText;
-using talvek::bots::eloProfileText;
-using talvek::bots::executableDirectory;
-using talvek::bots::findDataFile;
-using talvek::bots::generateDataFiles;
-using talvek::bots::setCurrentWeightsFile;
-using talvek::bots::setExecutableDirectory;
-using talvek::bots::stylesText;
-using talvek::eval::loadWeightsFile;
-using talvek::eval::reset_weights;
-using talvek::eval::set_weight;
-using talvek::eval::weight_count;
-using talvek::eval::weight_current;
-using talvek::eval::weight_row;
-using talvek::eval::weight_value;
-using talvek::uci::buildOptions;
-using talvek::uci::findOption;
-using talvek::uci::loadStartupData;
-using talvek::uci::startupDataProblem;
+using namespace talvek::bots;
+using namespace talvek::eval;
+using namespace talvek::uci;
 
 namespace fs = std::filesystem;
 

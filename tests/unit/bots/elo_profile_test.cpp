@@ -8,29 +8,9 @@
 #include "bots/elo_profile.h"
 #include "eval/weights.h"
 
-using talvek::bots::applyElo;
-using talvek::bots::ELO_MIN;
-using talvek::bots::ELO_STEP;
-using talvek::bots::EloLevel;
-using talvek::bots::eloLevel;
-using talvek::bots::eloLevels;
-using talvek::bots::fullStrength;
-using talvek::bots::INTERNAL_ELO_MIN;
-using talvek::eval::evalParams;
-using talvek::eval::GROUP_WEIGHT_COUNT;
-using talvek::eval::GroupWeight;
-using talvek::eval::GW_AGGRESSION;
-using talvek::eval::GW_COMPLEXITY;
-using talvek::eval::GW_KING_SAFETY;
-using talvek::eval::GW_MATERIAL;
-using talvek::eval::GW_PAWNS;
-using talvek::eval::GW_PST;
-using talvek::eval::GW_ROOKS;
-using talvek::eval::reset_weights;
-using talvek::eval::set_weight;
-using talvek::search::setStrengthLimits;
-using talvek::search::StrengthLimits;
-using talvek::search::strengthLimits;
+using namespace talvek::bots;
+using namespace talvek::eval;
+using namespace talvek::search;
 
 namespace {
 

@@ -16,33 +16,10 @@
 #include "match/match_ladder.h"
 #include "match_fixtures.h"
 
-using talvek::bots::appliedDepthText;
-using talvek::bots::applyElo;
-using talvek::bots::applyEloLabel;
-using talvek::bots::botLevelNote;
-using talvek::bots::directInternalElo;
-using talvek::bots::eloLevel;
-using talvek::bots::fullStrength;
-using talvek::bots::internalEloOf;
-using talvek::bots::internalEloOfBot;
-using talvek::bots::internalLevelNote;
-using talvek::bots::internalLevelText;
-using talvek::bots::LABEL_ELO_MAX;
-using talvek::bots::LABEL_ELO_MIN;
-using talvek::bots::LabelMap;
-using talvek::bots::labelMapLoaded;
-using talvek::bots::labelMapText;
-using talvek::bots::LabelPoint;
-using talvek::bots::labelReach;
-using talvek::bots::parseLabelMap;
-using talvek::bots::setLabelMap;
-using talvek::bots::shownEloOfBot;
-using talvek::bots::snapInternalLevel;
-using talvek::bots::writeLabelMap;
-using talvek::eval::reset_weights;
-using talvek::match::MatchConfig;
-using talvek::match::run_match;
-using talvek::search::strengthLimits;
+using namespace talvek::bots;
+using namespace talvek::eval;
+using namespace talvek::match;
+using namespace talvek::search;
 
 namespace {
 

@@ -9,21 +9,9 @@
 #include "bots/styles.h"
 #include "eval/weights.h"
 
-using talvek::botdata::STYLE_COUNT;
-using talvek::botdata::STYLE_PROFILES;
-using talvek::botdata::StyleProfile;
-using talvek::botdata::WeightOverride;
-using talvek::bots::applyBoldness;
-using talvek::bots::applyStyle;
-using talvek::bots::botNames;
-using talvek::bots::findStyle;
-using talvek::eval::reset_weights;
-using talvek::eval::set_weight;
-using talvek::eval::weight_count;
-using talvek::eval::weight_current;
-using talvek::eval::weight_index;
-using talvek::eval::weight_row;
-using talvek::eval::weight_value;
+using namespace talvek::botdata;
+using namespace talvek::bots;
+using namespace talvek::eval;
 
 namespace {
 

@@ -14,31 +14,9 @@
 #include "calibration/map_fit.h"
 #include "calibration/rating_fit.h"
 
-using talvek::bots::LabelPoint;
-using talvek::calibration::anchorRating;
-using talvek::calibration::append_log_line;
-using talvek::calibration::Campaign;
-using talvek::calibration::first_side_white;
-using talvek::calibration::fit_ratings;
-using talvek::calibration::FitGame;
-using talvek::calibration::FitPlayer;
-using talvek::calibration::FitRating;
-using talvek::calibration::game_json_line;
-using talvek::calibration::Job;
-using talvek::calibration::job_list_text;
-using talvek::calibration::LogContents;
-using talvek::calibration::LoggedGame;
-using talvek::calibration::logLikelihood;
-using talvek::calibration::MeasuredLevel;
-using talvek::calibration::monotone_label_points;
-using talvek::calibration::opening_of_game;
-using talvek::calibration::parse_campaign;
-using talvek::calibration::parse_game_json_line;
-using talvek::calibration::plan_jobs;
-using talvek::calibration::read_game_logs;
-using talvek::match::clock_text;
-using talvek::match::HostedGameRules;
-using talvek::match::parse_clock;
+using namespace talvek::bots;
+using namespace talvek::calibration;
+using namespace talvek::match;
 
 namespace {
 
@@ -276,6 +254,27 @@ TEST(CalibrationLog, LinesRoundTripAndBrokenOnesAreRejected) {
     LoggedGame back;
     EXPECT_FALSE(parse_game_json_line(line, back)) << line;
   }
+
+  // A line as earlier versions wrote it, with the draw wording of that time, still reads.
+  LoggedGame stored;
+  ASSERT_TRUE(parse_game_json_line(
+      R"({"white":"sf1500","black":"sf1350","a":"sf1350","b":"sf1500","clock":"60+0.6",)"
+      R"("game":3,"opening":1,"result":"1/2-1/2","reason":"fifty moves","plies":120,)"
+      R"("moves":"e2e4 e7e5"})",
+      stored));
+  EXPECT_EQ(stored.white, "sf1500");
+  EXPECT_EQ(stored.game, 3);
+  EXPECT_EQ(stored.whiteScore, 0.5);
+  EXPECT_EQ(stored.reason, "fifty moves");
+
+  // Quotes, backslashes and bytes that are not UTF-8 in a name neither break the line nor
+  // stop it from being written.
+  LoggedGame odd = sampleGame(2, 0);
+  odd.reason = "engine \"x\\y\" \xff died";
+  const std::string oddLine = game_json_line(odd);
+  LoggedGame oddBack;
+  ASSERT_TRUE(parse_game_json_line(oddLine, oddBack)) << oddLine;
+  EXPECT_EQ(oddBack.reason, "engine \"x\\y\" \xef\xbf\xbd died");
 }
 
 TEST(CalibrationLog, ReadingSkipsTornAndDuplicateLinesCountsClashesAndAppendingKeepsThemApart) {

@@ -7,27 +7,7 @@
 #include "core/attacks.h"
 #include "core/position.h"
 
-using talvek::core::between;
-using talvek::core::bishopAttacks;
-using talvek::core::bit;
-using talvek::core::Bitboard;
-using talvek::core::BLACK;
-using talvek::core::FILE_A;
-using talvek::core::kingAttacks;
-using talvek::core::knightAttacks;
-using talvek::core::line;
-using talvek::core::Magic;
-using talvek::core::parseSquare;
-using talvek::core::pawnAttacks;
-using talvek::core::popCount;
-using talvek::core::popCountPortable;
-using talvek::core::RANK_1;
-using talvek::core::RANK_8;
-using talvek::core::rookAttacks;
-using talvek::core::slidingAttacks;
-using talvek::core::Square;
-using talvek::core::squareName;
-using talvek::core::WHITE;
+using namespace talvek::core;
 namespace attack_tables = talvek::core::attack_tables;
 
 namespace {

@@ -4,40 +4,7 @@
 #include "core/movegen.h"
 #include "test_position.h"
 
-using talvek::core::BLACK;
-using talvek::core::CASTLING;
-using talvek::core::computeKey;
-using talvek::core::EN_PASSANT;
-using talvek::core::findLegalMove;
-using talvek::core::givesCheck;
-using talvek::core::hasLegalMove;
-using talvek::core::inCheck;
-using talvek::core::isLegal;
-using talvek::core::NORMAL;
-using talvek::core::KING;
-using talvek::core::legalMoves;
-using talvek::core::makeMove;
-using talvek::core::makeMoveCode;
-using talvek::core::makeNullMove;
-using talvek::core::Move;
-using talvek::core::moveKind;
-using talvek::core::MoveList;
-using talvek::core::movePromo;
-using talvek::core::moveToUci;
-using talvek::core::NO_PIECE;
-using talvek::core::NULL_MOVE;
-using talvek::core::parseFen;
-using talvek::core::parseSquare;
-using talvek::core::parseUciMove;
-using talvek::core::PAWN;
-using talvek::core::pieceCode;
-using talvek::core::Position;
-using talvek::core::PROMOTION;
-using talvek::core::ROOK;
-using talvek::core::SQ_NONE;
-using talvek::core::Square;
-using talvek::core::START_FEN;
-using talvek::core::WHITE;
+using namespace talvek::core;
 
 namespace {
 

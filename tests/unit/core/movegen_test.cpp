@@ -8,35 +8,8 @@
 #include "selftest/groups.h"
 #include "test_position.h"
 
-using talvek::core::generateMoves;
-using talvek::core::givesCheck;
-using talvek::core::hasLegalMove;
-using talvek::core::inCheck;
-using talvek::core::isAttacked;
-using talvek::core::isCapture;
-using talvek::core::isLegal;
-using talvek::core::isSane;
-using talvek::core::LegalMoveFilter;
-using talvek::core::legalMoves;
-using talvek::core::makeMove;
-using talvek::core::makeMoveCode;
-using talvek::core::MAX_MOVES;
-using talvek::core::mayGiveCheck;
-using talvek::core::Move;
-using talvek::core::moveKind;
-using talvek::core::MoveList;
-using talvek::core::moveToUci;
-using talvek::core::parseFen;
-using talvek::core::parseSquare;
-using talvek::core::perft;
-using talvek::core::perftDivide;
-using talvek::core::Position;
-using talvek::core::PROMOTION;
-using talvek::core::SQ_NONE;
-using talvek::core::Square;
-using talvek::core::START_FEN;
-using talvek::core::toFen;
-using talvek::selftest::PERFT_CASES;
+using namespace talvek::core;
+using namespace talvek::selftest;
 
 namespace {
 

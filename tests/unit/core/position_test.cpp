@@ -6,24 +6,7 @@
 #include "core/position.h"
 #include "test_position.h"
 
-using talvek::core::bit;
-using talvek::core::BLACK;
-using talvek::core::computeKey;
-using talvek::core::isSane;
-using talvek::core::KING;
-using talvek::core::KNIGHT;
-using talvek::core::parseFen;
-using talvek::core::parseSquare;
-using talvek::core::PAWN;
-using talvek::core::pieceCode;
-using talvek::core::Position;
-using talvek::core::printBoard;
-using talvek::core::putPiece;
-using talvek::core::removePiece;
-using talvek::core::SQ_NONE;
-using talvek::core::START_FEN;
-using talvek::core::toFen;
-using talvek::core::WHITE;
+using namespace talvek::core;
 namespace zobrist = talvek::core::zobrist;
 
 namespace {

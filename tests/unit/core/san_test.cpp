@@ -6,16 +6,7 @@
 #include "core/san.h"
 #include "test_position.h"
 
-using talvek::core::findLegalMove;
-using talvek::core::findSanMove;
-using talvek::core::legalMoves;
-using talvek::core::Move;
-using talvek::core::MoveList;
-using talvek::core::moveToSan;
-using talvek::core::moveToUci;
-using talvek::core::NULL_MOVE;
-using talvek::core::Position;
-using talvek::core::START_FEN;
+using namespace talvek::core;
 
 namespace {
 

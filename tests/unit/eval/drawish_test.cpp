@@ -4,9 +4,7 @@
 #include "eval/evaluate.h"
 #include "test_support.h"
 
-using talvek::eval::evaluate;
-using talvek::eval::reset_weights;
-using talvek::eval::set_weight;
+using namespace talvek::eval;
 
 namespace {
 

@@ -8,29 +8,8 @@
 #include "eval/weights.h"
 #include "test_position.h"
 
-using talvek::core::BLACK;
-using talvek::core::clear;
-using talvek::core::computeKey;
-using talvek::core::findLegalMove;
-using talvek::core::generateMoves;
-using talvek::core::KNIGHT;
-using talvek::core::makeMoveCode;
-using talvek::core::Move;
-using talvek::core::MoveList;
-using talvek::core::moveToUci;
-using talvek::core::NULL_MOVE;
-using talvek::core::parseSquare;
-using talvek::core::PAWN;
-using talvek::core::pieceCode;
-using talvek::core::Position;
-using talvek::core::putPiece;
-using talvek::core::removePiece;
-using talvek::core::ROOK;
-using talvek::core::WHITE;
-using talvek::eval::seeAtLeast;
-using talvek::eval::seeValue;
-using talvek::eval::set_weight;
-using talvek::eval::weight_value;
+using namespace talvek::core;
+using namespace talvek::eval;
 
 namespace {
 

@@ -5,14 +5,8 @@
 #include "eval/evaluate.h"
 #include "test_support.h"
 
-using talvek::core::BLACK;
-using talvek::core::Position;
-using talvek::core::toFen;
-using talvek::core::WHITE;
-using talvek::eval::EVAL_GROUP_COUNT;
-using talvek::eval::EvalBreakdown;
-using talvek::eval::evalGroupName;
-using talvek::eval::evaluate;
+using namespace talvek::core;
+using namespace talvek::eval;
 
 namespace {
 

@@ -6,36 +6,8 @@
 #include "eval/evaluate.h"
 #include "test_support.h"
 
-using talvek::core::BISHOP;
-using talvek::core::bit;
-using talvek::core::BLACK;
-using talvek::core::knightAttacks;
-using talvek::core::popCount;
-using talvek::core::Position;
-using talvek::core::QUEEN;
-using talvek::core::ROOK;
-using talvek::core::Square;
-using talvek::core::WHITE;
-using talvek::eval::buildEvalInfo;
-using talvek::eval::EvalBreakdown;
-using talvek::eval::EvalInfo;
-using talvek::eval::EvalParams;
-using talvek::eval::evalParams;
-using talvek::eval::evaluate;
-using talvek::eval::fileMask;
-using talvek::eval::GROUP_AGGRESSION;
-using talvek::eval::GROUP_ENDGAME;
-using talvek::eval::GROUP_INITIATIVE;
-using talvek::eval::GROUP_KING_SAFETY;
-using talvek::eval::GROUP_MOBILITY;
-using talvek::eval::GROUP_PAWNS;
-using talvek::eval::GROUP_PIECES;
-using talvek::eval::GROUP_ROOKS;
-using talvek::eval::GROUP_SPACE;
-using talvek::eval::GROUP_THREATS;
-using talvek::eval::kingDanger;
-using talvek::eval::pawnMasks;
-using talvek::eval::set_weight;
+using namespace talvek::core;
+using namespace talvek::eval;
 
 namespace {
 

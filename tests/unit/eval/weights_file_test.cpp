@@ -9,18 +9,7 @@
 #include "eval/weights.h"
 #include "eval/weights_file.h"
 
-using talvek::eval::evalParams;
-using talvek::eval::GW_AGGRESSION;
-using talvek::eval::loadWeightsFile;
-using talvek::eval::reset_weights;
-using talvek::eval::saveWeightsFile;
-using talvek::eval::set_weight;
-using talvek::eval::weight_count;
-using talvek::eval::weight_current;
-using talvek::eval::weight_row;
-using talvek::eval::weight_value;
-using talvek::eval::WeightRow;
-using talvek::eval::weightsText;
+using namespace talvek::eval;
 
 namespace {
 

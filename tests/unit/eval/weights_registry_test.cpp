@@ -6,41 +6,8 @@
 
 #include "eval/weights.h"
 
-using talvek::core::bit;
-using talvek::core::Bitboard;
-using talvek::core::BLACK;
-using talvek::core::KING;
-using talvek::core::KNIGHT;
-using talvek::core::PAWN;
-using talvek::core::popCount;
-using talvek::core::popLsb;
-using talvek::core::QUEEN;
-using talvek::core::ROOK;
-using talvek::core::Square;
-using talvek::core::WHITE;
-using talvek::eval::apply_weights;
-using talvek::eval::EvalParams;
-using talvek::eval::evalParams;
-using talvek::eval::FIRST_GROUP_WEIGHT;
-using talvek::eval::GROUP_WEIGHT_COUNT;
-using talvek::eval::GW_ENDGAME;
-using talvek::eval::GW_MATERIAL;
-using talvek::eval::GW_MOBILITY;
-using talvek::eval::GW_PAWNS;
-using talvek::eval::GW_PST;
-using talvek::eval::GW_THREATS;
-using talvek::eval::PawnMasks;
-using talvek::eval::pawnMasks;
-using talvek::eval::PieceSquareTables;
-using talvek::eval::pieceSquareTables;
-using talvek::eval::reset_weights;
-using talvek::eval::set_weight;
-using talvek::eval::weight_count;
-using talvek::eval::weight_current;
-using talvek::eval::weight_index;
-using talvek::eval::weight_row;
-using talvek::eval::weight_value;
-using talvek::eval::WeightRow;
+using namespace talvek::core;
+using namespace talvek::eval;
 
 namespace {
 

@@ -7,30 +7,8 @@
 #include "eval/evaluate.h"
 #include "test_support.h"
 
-using talvek::core::BLACK;
-using talvek::core::Position;
-using talvek::core::START_FEN;
-using talvek::core::toFen;
-using talvek::core::WHITE;
-using talvek::eval::computeTerms;
-using talvek::eval::EVAL_GROUP_COUNT;
-using talvek::eval::EvalBreakdown;
-using talvek::eval::evalGroupName;
-using talvek::eval::evalParams;
-using talvek::eval::evaluate;
-using talvek::eval::evaluateScore;
-using talvek::eval::GROUP_COMPLEXITY;
-using talvek::eval::GROUP_ENDGAME;
-using talvek::eval::GROUP_KING_SAFETY;
-using talvek::eval::GROUP_MATERIAL;
-using talvek::eval::GROUP_MOBILITY;
-using talvek::eval::GROUP_PAWNS;
-using talvek::eval::GROUP_PST;
-using talvek::eval::GROUP_SPACE;
-using talvek::eval::GW_DRAWISH;
-using talvek::eval::GW_PAWNS;
-using talvek::eval::set_weight;
-using talvek::eval::TermVector;
+using namespace talvek::core;
+using namespace talvek::eval;
 
 namespace {
 

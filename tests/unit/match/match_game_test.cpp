@@ -13,40 +13,9 @@
 #include "match/match_game.h"
 #include "test_position.h"
 
-using talvek::core::BISHOP;
-using talvek::core::BLACK;
-using talvek::core::findLegalMove;
-using talvek::core::hasLegalMove;
-using talvek::core::KNIGHT;
-using talvek::core::Move;
-using talvek::core::moveToUci;
-using talvek::core::NULL_MOVE;
-using talvek::core::PAWN;
-using talvek::core::Position;
-using talvek::core::QUEEN;
-using talvek::core::ROOK;
-using talvek::core::START_FEN;
-using talvek::core::WHITE;
-using talvek::eval::EvalParams;
-using talvek::eval::evalParams;
-using talvek::match::adjudicate;
-using talvek::match::check_move;
-using talvek::match::game_start;
-using talvek::match::GameOutcome;
-using talvek::match::GameRecord;
-using talvek::match::insufficient_material;
-using talvek::match::level_hopeless;
-using talvek::match::MatchConfig;
-using talvek::match::material_balance;
-using talvek::match::MoveCheck;
-using talvek::match::new_game;
-using talvek::match::OPENING_LINE_COUNT;
-using talvek::match::OPENING_LINE_PLIES;
-using talvek::match::OPENING_LINES;
-using talvek::match::pgn_path;
-using talvek::match::play_move;
-using talvek::match::rule_end;
-using talvek::match::RuleEnd;
+using namespace talvek::core;
+using namespace talvek::eval;
+using namespace talvek::match;
 
 namespace {
 

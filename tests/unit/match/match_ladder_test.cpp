@@ -11,14 +11,7 @@
 
 #include "match/match_ladder.h"
 
-using talvek::match::elo_estimate;
-using talvek::match::ladder_continues;
-using talvek::match::LadderState;
-using talvek::match::MatchConfig;
-using talvek::match::MatchTotals;
-using talvek::match::print_match_report;
-using talvek::match::record_level;
-using talvek::match::start_ladder;
+using namespace talvek::match;
 
 namespace {
 

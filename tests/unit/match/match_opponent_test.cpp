@@ -9,9 +9,8 @@
 #include "match_fixtures.h"
 #include "search/thread_count.h"
 
-using talvek::match::OpponentEngine;
-using talvek::search::configured_thread_count;
-using talvek::search::set_thread_count;
+using namespace talvek::match;
+using namespace talvek::search;
 
 namespace {
 

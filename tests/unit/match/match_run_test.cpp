@@ -16,22 +16,11 @@
 #include "match_fixtures.h"
 #include "search/thread_count.h"
 
-using talvek::bots::fullStrength;
-using talvek::core::findLegalMove;
-using talvek::core::makeMoveCode;
-using talvek::core::Move;
-using talvek::core::NULL_MOVE;
-using talvek::core::Position;
-using talvek::eval::reset_weights;
-using talvek::match::GameRecord;
-using talvek::match::MatchConfig;
-using talvek::match::new_game;
-using talvek::match::OurMove;
-using talvek::match::OurMover;
-using talvek::match::pgn_path;
-using talvek::match::play_move;
-using talvek::match::run_match;
-using talvek::search::set_thread_count;
+using namespace talvek::bots;
+using namespace talvek::core;
+using namespace talvek::eval;
+using namespace talvek::match;
+using namespace talvek::search;
 
 namespace {
 

@@ -9,41 +9,8 @@
 #include "search/tt.h"
 #include "test_position.h"
 
-using talvek::core::findLegalMove;
-using talvek::core::isCapture;
-using talvek::core::legalMoves;
-using talvek::core::makeMoveCode;
-using talvek::core::Move;
-using talvek::core::moveFrom;
-using talvek::core::moveKind;
-using talvek::core::MoveList;
-using talvek::core::movePromo;
-using talvek::core::moveTo;
-using talvek::core::moveToUci;
-using talvek::core::NULL_MOVE;
-using talvek::core::parseSquare;
-using talvek::core::Position;
-using talvek::core::PROMOTION;
-using talvek::core::WHITE;
-using talvek::search::apply_history_bonus;
-using talvek::search::CAPTURE_SCORE;
-using talvek::search::clear_search_state;
-using talvek::search::COUNTER_MOVE_SCORE;
-using talvek::search::HISTORY_LIMIT;
-using talvek::search::is_purposeful_quiet;
-using talvek::search::KILLER_SCORE;
-using talvek::search::MAX_HISTORY_BONUS;
-using talvek::search::pick_move;
-using talvek::search::PROMOTION_SCORE;
-using talvek::search::PURPOSEFUL_QUIET_SCORE;
-using talvek::search::score_move;
-using talvek::search::score_moves;
-using talvek::search::SCORE_NONE;
-using talvek::search::SearchStackEntry;
-using talvek::search::SearchTables;
-using talvek::search::searchTables;
-using talvek::search::tt;
-using talvek::search::update_cutoff_stats;
+using namespace talvek::core;
+using namespace talvek::search;
 
 namespace {
 

@@ -16,47 +16,9 @@
 #include "search/tt.h"
 #include "test_position.h"
 
-using talvek::core::BLACK;
-using talvek::core::clear;
-using talvek::core::computeKey;
-using talvek::core::findLegalMove;
-using talvek::core::KING;
-using talvek::core::Move;
-using talvek::core::moveToUci;
-using talvek::core::nowNanoseconds;
-using talvek::core::NULL_MOVE;
-using talvek::core::parseSquare;
-using talvek::core::PAWN;
-using talvek::core::pieceCode;
-using talvek::core::Position;
-using talvek::core::putPiece;
-using talvek::core::QUEEN;
-using talvek::core::WHITE;
-using talvek::eval::evaluateScore;
-using talvek::search::BOUND_EXACT;
-using talvek::search::BOUND_LOWER;
-using talvek::search::BOUND_UPPER;
-using talvek::search::clear_search_state;
-using talvek::search::count_node;
-using talvek::search::eval_noise;
-using talvek::search::MATE_BOUND;
-using talvek::search::MATE_SCORE;
-using talvek::search::NODE_BATCH;
-using talvek::search::quiescence;
-using talvek::search::score_from_tt;
-using talvek::search::SCORE_NONE;
-using talvek::search::SearchControl;
-using talvek::search::searchControl;
-using talvek::search::SearchStackEntry;
-using talvek::search::searchTables;
-using talvek::search::SearchThreadData;
-using talvek::search::seed_key_history;
-using talvek::search::setStrengthLimits;
-using talvek::search::StrengthLimits;
-using talvek::search::strengthLimits;
-using talvek::search::threadData;
-using talvek::search::tt;
-using talvek::search::TTEntry;
+using namespace talvek::core;
+using namespace talvek::eval;
+using namespace talvek::search;
 
 namespace {
 

@@ -7,20 +7,8 @@
 #include "core/move.h"
 #include "search/repetition.h"
 
-using talvek::core::clear;
-using talvek::core::findLegalMove;
-using talvek::core::makeMove;
-using talvek::core::parseFen;
-using talvek::core::Position;
-using talvek::core::START_FEN;
-using talvek::search::is_repetition;
-using talvek::search::KeyHistory;
-using talvek::search::keyHistory;
-using talvek::search::pop_key;
-using talvek::search::pop_null_move_key;
-using talvek::search::push_key;
-using talvek::search::push_null_move_key;
-using talvek::search::seed_key_history;
+using namespace talvek::core;
+using namespace talvek::search;
 
 namespace {
 

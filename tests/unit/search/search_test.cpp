@@ -20,35 +20,10 @@
 #include "selftest/search_setup.h"
 #include "test_position.h"
 
-using talvek::core::findLegalMove;
-using talvek::core::makeMove;
-using talvek::core::makeMoveCode;
-using talvek::core::Move;
-using talvek::core::moveToUci;
-using talvek::core::NULL_MOVE;
-using talvek::core::Position;
-using talvek::core::START_FEN;
-using talvek::eval::evaluateScore;
-using talvek::search::MATE_SCORE;
-using talvek::search::MAX_PLY;
-using talvek::search::push_key;
-using talvek::search::reduction;
-using talvek::search::RootMove;
-using talvek::search::rootState;
-using talvek::search::run_search;
-using talvek::search::SCORE_NONE;
-using talvek::search::search;
-using talvek::search::SearchRequest;
-using talvek::search::SearchResult;
-using talvek::search::set_thread_count;
-using talvek::search::setStrengthLimits;
-using talvek::search::stop_search;
-using talvek::search::strength_choice;
-using talvek::search::StrengthLimits;
-using talvek::search::threadData;
-using talvek::search::tt;
-using talvek::search::zugzwang_prone;
-using talvek::selftest::SelfTestSearch;
+using namespace talvek::core;
+using namespace talvek::eval;
+using namespace talvek::search;
+using namespace talvek::selftest;
 
 namespace {
 

@@ -3,17 +3,8 @@
 #include "core/move.h"
 #include "search/time_manager.h"
 
-using talvek::core::BLACK;
-using talvek::core::makeMoveCode;
-using talvek::core::Move;
-using talvek::core::parseFen;
-using talvek::core::Position;
-using talvek::core::WHITE;
-using talvek::search::IterationTimer;
-using talvek::search::SearchLimits;
-using talvek::search::should_stop_iterating;
-using talvek::search::time_budget;
-using talvek::search::TimeBudget;
+using namespace talvek::core;
+using namespace talvek::search;
 
 namespace {
 

@@ -12,18 +12,8 @@
 #include "core/output.h"
 #include "search/tt.h"
 
-using talvek::core::Move;
-using talvek::core::NULL_MOVE;
-using talvek::core::setUciOut;
-using talvek::search::Bound;
-using talvek::search::BOUND_EXACT;
-using talvek::search::BOUND_LOWER;
-using talvek::search::BOUND_UPPER;
-using talvek::search::score_from_tt;
-using talvek::search::SCORE_NONE;
-using talvek::search::TranspositionTable;
-using talvek::search::tt;
-using talvek::search::TTEntry;
+using namespace talvek::core;
+using namespace talvek::search;
 
 namespace {
 

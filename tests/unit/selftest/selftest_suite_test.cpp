@@ -7,8 +7,7 @@
 #include "selftest/groups.h"
 #include "selftest/selftest.h"
 
-using talvek::selftest::mirroredFen;
-using talvek::selftest::selftestDataDirectory;
+using namespace talvek::selftest;
 
 namespace {
 

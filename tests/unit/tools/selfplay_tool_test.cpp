@@ -13,18 +13,10 @@
 #include "search/thread_count.h"
 #include "tools/selfplay.h"
 
-using talvek::core::findLegalMove;
-using talvek::core::makeMove;
-using talvek::core::Move;
-using talvek::core::NULL_MOVE;
-using talvek::core::parseFen;
-using talvek::core::Position;
-using talvek::core::START_FEN;
-using talvek::eval::weight_count;
-using talvek::eval::weight_current;
-using talvek::eval::weight_row;
-using talvek::search::set_thread_count;
-using talvek::tools::self_play;
+using namespace talvek::core;
+using namespace talvek::eval;
+using namespace talvek::search;
+using namespace talvek::tools;
 
 namespace {
 

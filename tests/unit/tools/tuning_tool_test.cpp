@@ -14,28 +14,10 @@
 #include "test_position.h"
 #include "tools/tuning.h"
 
-using talvek::core::clear;
-using talvek::core::Position;
-using talvek::core::WHITE;
-using talvek::eval::evaluateScore;
-using talvek::eval::reset_weights;
-using talvek::eval::set_weight;
-using talvek::eval::weight_count;
-using talvek::eval::weight_current;
-using talvek::eval::weight_row;
-using talvek::eval::WeightRow;
-using talvek::search::set_thread_count;
-using talvek::tools::fit_scale;
-using talvek::tools::run_tuning;
-using talvek::tools::ScaleFit;
-using talvek::tools::split_samples;
-using talvek::tools::TuneSample;
-using talvek::tools::TuneSettings;
-using talvek::tools::tuning_error;
-using talvek::tools::tuning_pass;
-using talvek::tools::tuning_range;
-using talvek::tools::WeightRange;
-using talvek::tools::win_probability;
+using namespace talvek::core;
+using namespace talvek::eval;
+using namespace talvek::search;
+using namespace talvek::tools;
 
 namespace {
 

@@ -5,14 +5,9 @@
 #include "core/output.h"
 #include "uci/go_command.h"
 
-using talvek::core::moveToUci;
-using talvek::core::parseFen;
-using talvek::core::Position;
-using talvek::core::setUciOut;
-using talvek::core::START_FEN;
-using talvek::core::uciOut;
-using talvek::search::SearchRequest;
-using talvek::uci::parseGo;
+using namespace talvek::core;
+using namespace talvek::search;
+using namespace talvek::uci;
 
 namespace {
 

@@ -20,39 +20,12 @@
 #include "uci/engine_state.h"
 #include "uci/options.h"
 
-using talvek::adaptive::livePerformance;
-using talvek::adaptive::setAdaptiveMode;
-using talvek::bots::currentWeightsFile;
-using talvek::bots::eloLevel;
-using talvek::bots::fullStrength;
-using talvek::bots::setCurrentWeightsFile;
-using talvek::bots::setExecutableDirectory;
-using talvek::core::Move;
-using talvek::core::setUciOut;
-using talvek::eval::reset_weights;
-using talvek::eval::saveWeightsFile;
-using talvek::eval::set_weight;
-using talvek::eval::weight_count;
-using talvek::eval::weight_current;
-using talvek::eval::weight_row;
-using talvek::eval::weight_value;
-using talvek::eval::WeightRow;
-using talvek::eval::weightsText;
-using talvek::search::BOUND_EXACT;
-using talvek::search::configured_thread_count;
-using talvek::search::effective_thread_count;
-using talvek::search::set_thread_count;
-using talvek::search::strengthLimits;
-using talvek::search::tt;
-using talvek::search::TTEntry;
-using talvek::uci::buildOptions;
-using talvek::uci::engineState;
-using talvek::uci::findOption;
-using talvek::uci::moveOverhead;
-using talvek::uci::optionTable;
-using talvek::uci::savedOptions;
-using talvek::uci::setOption;
-using talvek::uci::UciOption;
+using namespace talvek::adaptive;
+using namespace talvek::bots;
+using namespace talvek::core;
+using namespace talvek::eval;
+using namespace talvek::search;
+using namespace talvek::uci;
 
 namespace fs = std::filesystem;
 

@@ -9,19 +9,9 @@
 #include "search/thread_count.h"
 #include "uci/options.h"
 
-using talvek::eval::reset_weights;
-using talvek::eval::set_weight;
-using talvek::eval::weight_count;
-using talvek::eval::weight_index;
-using talvek::eval::weight_row;
-using talvek::eval::WeightRow;
-using talvek::search::effective_thread_count;
-using talvek::uci::buildOptions;
-using talvek::uci::findOption;
-using talvek::uci::optionTable;
-using talvek::uci::printOptions;
-using talvek::uci::refreshWeightOptions;
-using talvek::uci::UciOption;
+using namespace talvek::eval;
+using namespace talvek::search;
+using namespace talvek::uci;
 
 namespace {
 

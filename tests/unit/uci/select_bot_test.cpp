@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "current_weights.h"
 #include "bots/bot_catalog.h"
 #include "bots/data_files.h"
 #include "bots/elo_profile.h"
@@ -14,34 +15,13 @@
 #include "search/strength.h"
 #include "uci/options.h"
 
-using talvek::bots::applyElo;
-using talvek::bots::applyStyle;
-using talvek::bots::botCatalog;
-using talvek::bots::botsText;
-using talvek::bots::currentBot;
-using talvek::bots::fullStrength;
-using talvek::bots::listBots;
-using talvek::bots::readBotCatalog;
-using talvek::core::setUciOut;
-using talvek::eval::evalParams;
-using talvek::eval::GW_PST;
-using talvek::eval::reset_weights;
-using talvek::eval::set_weight;
-using talvek::eval::weight_count;
-using talvek::eval::weight_current;
-using talvek::search::StrengthLimits;
-using talvek::search::strengthLimits;
-using talvek::uci::buildOptions;
-using talvek::uci::findOption;
-using talvek::uci::selectBot;
+using namespace talvek::bots;
+using namespace talvek::core;
+using namespace talvek::eval;
+using namespace talvek::search;
+using namespace talvek::uci;
 
 namespace {
-
-std::vector<int> currentWeights() {
-  std::vector<int> values;
-  for (int i = 0; i < weight_count(); ++i) values.push_back(weight_current(i));
-  return values;
-}
 
 class ApplyBotTest : public ::testing::Test {
  protected:

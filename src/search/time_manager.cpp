@@ -36,8 +36,14 @@ TimeBudget time_budget(const SearchLimits& limits, const Position& pos) {
   // The caps come from the clock alone: an increment is never spent before it is credited.
   const int64_t remaining = clock - overhead;
   int64_t capSoft = moves == 1 ? 3 * remaining / 4 : remaining / 3;
-  const int64_t capHard = moves == 1 ? 9 * remaining / 10 : remaining / 2;
+  int64_t capHard = moves == 1 ? 9 * remaining / 10 : remaining / 2;
   capSoft = std::max<int64_t>(capSoft, 1);
+  // With a small increment the clock is kept near a reserve instead of being spent down to a
+  // few overheads: close to the reserve a move spends about its increment, so a stall of the
+  // machine (a loaded host, a slow pipe) still finds time on the clock.
+  const int64_t reserve = CLOCK_RESERVE_OVERHEADS * overhead;
+  if (increment > 0 && increment < reserve)
+    capHard = std::min(capHard, std::max(increment, remaining - reserve + increment) / 2);
 
   const bool earlyGame = pos.fullmoveNumber < 5;
   int64_t soft = std::min(budget, capSoft);

@@ -17,6 +17,9 @@ struct TimeBudget {
 // Clocks and increments above this many milliseconds are treated as this value.
 constexpr int64_t CLOCK_CAP = (int64_t(1) << 49) - 1;
 
+// Below this many move overheads on the clock, a game with an increment lives on it.
+constexpr int64_t CLOCK_RESERVE_OVERHEADS = 10;
+
 TimeBudget time_budget(const SearchLimits& limits, const core::Position& pos);
 
 // State of the iteration rule across the iterations of one search (main thread only).

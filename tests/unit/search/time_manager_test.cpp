@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/move.h"
 #include "search/time_manager.h"
 
@@ -44,6 +46,8 @@ TEST(TimeBudget, KnownBudgets) {
       {"move 20", limits([](SearchLimits& l) { l.wtime = 60000; }), 20, WHITE, 1950, 7800},
       {"move 20 with increment", limits([](SearchLimits& l) { l.wtime = 60000; l.winc = 1000; }), 20, WHITE, 2700, 10800},
       {"negative increment", limits([](SearchLimits& l) { l.wtime = 60000; l.winc = -1000; }), 20, WHITE, 1950, 7800},
+      {"small increment near the reserve", limits([](SearchLimits& l) { l.wtime = 400; l.winc = 50; }), 20, WHITE, 25, 25},
+      {"small increment above the reserve", limits([](SearchLimits& l) { l.wtime = 1000; l.winc = 50; }), 20, WHITE, 37, 148},
       {"last move before control", limits([](SearchLimits& l) { l.wtime = 10000; l.movestogo = 1; }), 20, WHITE, 7462, 8955},
       {"huge clock", limits([](SearchLimits& l) { l.wtime = int64_t(1) << 50; }), 20, WHITE, 18764998447327, 75059993789308},
       {"other side's clock only", limits([](SearchLimits& l) { l.btime = 60000; l.defaultThinkTime = 5000; }), 20, WHITE, 1980, 4950},
@@ -68,6 +72,21 @@ TEST(TimeBudget, NeverPlansPastTheClock) {
       EXPECT_LE(b.hard, std::max<int64_t>(clock - 50, 1)) << clock << " " << togo;
     }
   }
+}
+
+// A game at 1 s + 50 ms in which every move runs to its hard limit and the host charges 10 ms
+// more: the clock settles above the reserve of ten overheads instead of a few overheads.
+TEST(TimeBudget, SmallIncrementKeepsAReserve) {
+  int64_t clock = 1000, lowest = clock;
+  for (int move = 1; move <= 300; ++move) {
+    SearchLimits l;
+    l.wtime = clock;
+    l.winc = 50;
+    const int64_t left = clock - time_budget(l, positionAt(move, WHITE)).hard - 10;
+    lowest = std::min(lowest, left);
+    clock = left + 50;
+  }
+  EXPECT_GE(lowest, 500);
 }
 
 TEST(IterationRule, NoHardLimitNeverStops) {

@@ -29,6 +29,11 @@ void initAttackTables();
 Bitboard slidingAttacks(bool rook, Square s, Bitboard occupied);
 
 inline Bitboard pawnAttacks(int color, Square s) { return attack_tables::pawn[color][s]; }
+// Every square the given pawns of the colour attack.
+inline Bitboard pawnAttackSet(int color, Bitboard pawns) {
+  return color == WHITE ? ((pawns << 7) & ~FILE_H) | ((pawns << 9) & ~FILE_A)
+                        : ((pawns >> 9) & ~FILE_H) | ((pawns >> 7) & ~FILE_A);
+}
 inline Bitboard knightAttacks(Square s) { return attack_tables::knight[s]; }
 inline Bitboard kingAttacks(Square s) { return attack_tables::king[s]; }
 inline Bitboard between(Square a, Square b) { return attack_tables::betweenSet[a][b]; }

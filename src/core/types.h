@@ -17,8 +17,9 @@ enum PieceType : int { PAWN = 0, KNIGHT = 1, BISHOP = 2, ROOK = 3, QUEEN = 4, KI
 
 constexpr int NO_PIECE = 12;  // piece code of an empty square
 constexpr int pieceCode(int color, int type) { return color * 6 + type; }
-constexpr int typeOf(int code) { return code % 6; }
-constexpr int colorOf(int code) { return code / 6; }
+// Unsigned: codes are never negative, and unsigned division by six takes fewer instructions.
+constexpr int typeOf(int code) { return int(unsigned(code) % 6); }
+constexpr int colorOf(int code) { return int(unsigned(code) / 6); }
 
 constexpr Square makeSquare(int file, int rank) { return rank * 8 + file; }
 constexpr int fileOf(Square s) { return s & 7; }

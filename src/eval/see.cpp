@@ -75,8 +75,14 @@ bool seeAtLeast(const Position& pos, Move move, int threshold) {
   int depth = 1;
   int side = us ^ 1;
   int atStake = value.of[onTarget];
+  // Both colours' men that reach the square; each capture that takes a man off one of the
+  // square's lines adds the slider it uncovers.
+  const Bitboard diagonalSliders = pos.pieces[BISHOP] | pos.pieces[QUEEN];
+  const Bitboard straightSliders = pos.pieces[ROOK] | pos.pieces[QUEEN];
+  Bitboard reaching = attackersTo(pos, to, occupied);
   while (depth < MAX_SWAPS) {
-    const Bitboard attackers = attackersTo(pos, to, occupied) & occupied & pos.colors[side];
+    const Bitboard attackers = reaching & occupied & pos.colors[side];
+    if (!attackers) break;
     Square capturer = SQ_NONE;
     int capturerType = 0;
     for (int type = PAWN; type <= KING; ++type) {
@@ -105,6 +111,10 @@ bool seeAtLeast(const Position& pos, Move move, int threshold) {
     }
     ++depth;
     occupied &= ~bit(capturer);
+    if (capturerType == PAWN || capturerType == BISHOP || capturerType == QUEEN)
+      reaching |= bishopAttacks(to, occupied) & diagonalSliders;
+    if (capturerType == ROOK || capturerType == QUEEN)
+      reaching |= rookAttacks(to, occupied) & straightSliders;
     side ^= 1;
   }
 

@@ -52,7 +52,38 @@ int pair_index(Move previous, Move move) {
   return int(h >> 21);
 }
 
-int score_move(const Position& pos, Move move, Move tt_move, int ply) {
+namespace {
+
+// What is_purposeful_quiet asks of the board, worked out once for a whole move list: a
+// piece is chased when an enemy pawn attacks its square, and a pawn on a forking square
+// attacks an enemy piece from there.
+struct PurposeMasks {
+  Bitboard enemyPawns;
+  Bitboard chased;   // squares an enemy pawn attacks
+  Bitboard forking;  // squares from which an own pawn attacks an enemy piece
+};
+
+PurposeMasks purposeMasks(const Position& pos) {
+  const int them = pos.sideToMove ^ 1;
+  const Bitboard enemyPawns = pos.piecesOf(them, PAWN);
+  const Bitboard enemyPieces = pos.colors[them] & ~pos.pieces[PAWN] & ~pos.pieces[KING];
+  return {enemyPawns, pawnAttackSet(them, enemyPawns), pawnAttackSet(them, enemyPieces)};
+}
+
+bool isPurposeful(const Position& pos, const PurposeMasks& masks, Move move) {
+  if (moveKind(move) == CASTLING) return true;
+  const Square from = moveFrom(move), to = moveTo(move);
+  const int type = typeOf(pos.board[from]);
+  if (type == KNIGHT || type == BISHOP || type == ROOK || type == QUEEN)
+    return (masks.chased & bit(from)) && !(masks.chased & bit(to));
+  if (type != PAWN) return false;
+  if (masks.forking & bit(to)) return true;
+  const int us = pos.sideToMove;
+  const int seventhRank = us == WHITE ? 6 : 1;
+  return rankOf(to) == seventhRank && !(pawnMasks().passedSpan[us][to] & masks.enemyPawns);
+}
+
+int scoreMove(const Position& pos, const PurposeMasks& masks, Move move, Move tt_move, int ply) {
   if (move == tt_move && tt_move != NULL_MOVE) return TT_MOVE_SCORE;
   if (moveKind(move) == PROMOTION) return PROMOTION_SCORE + exchangeValue(movePromo(move) + 1);
 
@@ -77,12 +108,19 @@ int score_move(const Position& pos, Move move, Move tt_move, int ply) {
   }
   int score = tables.quiet_history[us][from][to];
   if (previous != NULL_MOVE) score += tables.pair_history[pair_index(previous, move)] / 2;
-  if (is_purposeful_quiet(pos, move)) score += PURPOSEFUL_QUIET_SCORE;
+  if (isPurposeful(pos, masks, move)) score += PURPOSEFUL_QUIET_SCORE;
   return score;
 }
 
+}  // namespace
+
+int score_move(const Position& pos, Move move, Move tt_move, int ply) {
+  return scoreMove(pos, purposeMasks(pos), move, tt_move, ply);
+}
+
 void score_moves(const Position& pos, const MoveList& list, Move tt_move, int ply, int* scores) {
-  for (int i = 0; i < list.count; ++i) scores[i] = score_move(pos, list.moves[i], tt_move, ply);
+  const PurposeMasks masks = purposeMasks(pos);
+  for (int i = 0; i < list.count; ++i) scores[i] = scoreMove(pos, masks, list.moves[i], tt_move, ply);
 }
 
 Move pick_move(MoveList& list, int* scores, int k) {
@@ -98,18 +136,7 @@ Move pick_move(MoveList& list, int* scores, int k) {
 }
 
 bool is_purposeful_quiet(const Position& pos, Move move) {
-  if (moveKind(move) == CASTLING) return true;
-  const int us = pos.sideToMove;
-  const Square from = moveFrom(move), to = moveTo(move);
-  const int type = typeOf(pos.board[from]);
-  const Bitboard enemyPawns = pos.piecesOf(us ^ 1, PAWN);
-  if (type == KNIGHT || type == BISHOP || type == ROOK || type == QUEEN)
-    return (pawnAttacks(us, from) & enemyPawns) && !(pawnAttacks(us, to) & enemyPawns);
-  if (type != PAWN) return false;
-  const Bitboard enemyPieces = pos.colors[us ^ 1] & ~pos.pieces[PAWN] & ~pos.pieces[KING];
-  if (pawnAttacks(us, to) & enemyPieces) return true;
-  const int seventhRank = us == WHITE ? 6 : 1;
-  return rankOf(to) == seventhRank && !(pawnMasks().passedSpan[us][to] & enemyPawns);
+  return isPurposeful(pos, purposeMasks(pos), move);
 }
 
 void apply_history_bonus(int16_t& entry, int bonus) {

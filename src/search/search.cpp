@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/attacks.h"
 #include "core/movegen.h"
 #include "eval/evaluate.h"
 #include "eval/see.h"
@@ -25,11 +26,6 @@ namespace {
 int reductionTable[REDUCTION_TABLE_DEPTHS][REDUCTION_TABLE_MOVES];
 
 constexpr int MAX_REMEMBERED_CAPTURES = 64;
-
-Bitboard pawnAttackSet(int color, Bitboard pawns) {
-  return color == WHITE ? ((pawns << 7) & ~FILE_H) | ((pawns << 9) & ~FILE_A)
-                        : ((pawns >> 9) & ~FILE_H) | ((pawns >> 7) & ~FILE_A);
-}
 
 Bitboard minorsAndMajors(const Position& pos, int color) {
   return (pos.pieces[KNIGHT] | pos.pieces[BISHOP] | pos.pieces[ROOK] | pos.pieces[QUEEN]) &

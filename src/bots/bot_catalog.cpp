@@ -56,7 +56,7 @@ double directInternalElo(std::string_view id) {
   if (id.empty() || id[0] != 'i' || dash == std::string_view::npos) return -1;
   double level = 0;
   if (!parseLevelNumber(id.substr(1, dash - 1), level)) return -1;
-  return level >= INTERNAL_ELO_MIN && level <= ELO_MAX ? snapInternalLevel(level) : -1;
+  return level >= INTERNAL_ELO_MIN && level <= INTERNAL_ELO_MAX ? snapInternalLevel(level) : -1;
 }
 
 int shownEloOfBot(std::string_view id) {

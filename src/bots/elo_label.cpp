@@ -34,7 +34,7 @@ void setLabelMap(LabelMap map) { labelMap = std::move(map); }
 bool labelMapLoaded() { return !labelMap.points.empty(); }
 
 double internalEloOfLabel(int label) {
-  return std::clamp(internalEloOf(labelMap, label), double(INTERNAL_ELO_MIN), double(ELO_MAX));
+  return std::clamp(internalEloOf(labelMap, label), double(INTERNAL_ELO_MIN), double(INTERNAL_ELO_MAX));
 }
 
 double applyEloLabel(int label) {

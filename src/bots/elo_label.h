@@ -17,7 +17,7 @@ void loadLabelMap(std::ostream& out);
 void setLabelMap(LabelMap map);
 bool labelMapLoaded();
 
-// The internal level a label plays at, in INTERNAL_ELO_MIN..ELO_MAX.
+// The internal level a label plays at, in INTERNAL_ELO_MIN..INTERNAL_ELO_MAX.
 double internalEloOfLabel(int label);
 // Applies the strength of the internal level the label maps to and returns that level.
 double applyEloLabel(int label);

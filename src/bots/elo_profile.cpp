@@ -44,9 +44,24 @@ bool depthStepsAfter(int whole) {
   return whole < ELO_MAX && eloLevel(whole + 1).maxDepth > eloLevel(whole).maxDepth;
 }
 
+EloLevel bridgeLevel(int elo) {
+  EloLevel level = eloLevel(ELO_MAX);
+  level.maxDepth = 64;
+  level.nodeLimit =
+      elo >= INTERNAL_ELO_MAX
+          ? 0
+          : int(std::lround(BRIDGE_FIRST_NODES *
+                            std::exp2(double(elo - ELO_MAX - 1) / BRIDGE_LEVELS_PER_DOUBLING)));
+  level.moveError = 0;
+  level.blunderPct = 0;
+  level.moveNoise = 0;
+  return level;
+}
+
 }  // namespace
 
 EloLevel eloLevel(int elo) {
+  if (elo > ELO_MAX) return bridgeLevel(elo);
   const double t = (elo - ELO_MIN) / double(ELO_MAX - ELO_MIN);
   EloLevel level;
   // Below ELO_MIN t is negative: the power of t has no real value there, so the depth falls

@@ -14,6 +14,13 @@ constexpr int ELO_MAX = 2800;
 constexpr int ELO_STEP = 50;
 // The weakest internal level: below ELO_MIN the handicap is extended (see eloLevel).
 constexpr int INTERNAL_ELO_MIN = 0;
+// The strongest internal level. Above ELO_MAX the levels bridge the gap between the
+// strongest label level, whose noise forces every root move to be searched exactly, and full
+// strength: no noise and no blunders, a node limit that doubles every
+// BRIDGE_LEVELS_PER_DOUBLING levels from BRIDGE_FIRST_NODES, and none at all at the top.
+constexpr int INTERNAL_ELO_MAX = 3000;
+constexpr int BRIDGE_FIRST_NODES = 100000;
+constexpr int BRIDGE_LEVELS_PER_DOUBLING = 40;
 
 struct EloLevel {
   int maxDepth;
@@ -24,8 +31,9 @@ struct EloLevel {
   int moveNoise;      // centipawns
 };
 
-// The handicap of an internal level in INTERNAL_ELO_MIN..ELO_MAX; below ELO_MIN it keeps
-// growing smoothly (see the README, "Elo labels and the internal levels").
+// The handicap of an internal level in INTERNAL_ELO_MIN..INTERNAL_ELO_MAX; below ELO_MIN it
+// keeps growing smoothly, above ELO_MAX it bridges to full strength (see docs/data.md, "Elo
+// labels and the internal levels").
 EloLevel eloLevel(int elo);
 // 700, 750, ..., 2800.
 std::vector<int> eloLevels();
@@ -39,7 +47,7 @@ double snapInternalLevel(double level);
 std::string internalLevelText(double level);
 
 // Sets the strength limits and the knowledge percentages for an internal level the caller has
-// already clamped to INTERNAL_ELO_MIN..ELO_MAX. A fractional level plays as the whole level
+// already clamped to INTERNAL_ELO_MIN..INTERNAL_ELO_MAX. A fractional level plays as the whole level
 // below it, reaching the next level's depth on the fractional share of positions.
 void applyElo(double internal);
 // The depth limit in force: "2", or "2 (3 on 40% of positions)" for a level at a depth step.

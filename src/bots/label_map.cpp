@@ -16,9 +16,9 @@ std::string rowProblem(const LabelPoint* previous, const LabelPoint& point) {
   if (point.label < LABEL_ELO_MIN || point.label > LABEL_ELO_MAX)
     return "label " + std::to_string(point.label) + " outside " + std::to_string(LABEL_ELO_MIN) +
            ".." + std::to_string(LABEL_ELO_MAX);
-  if (point.internal < INTERNAL_ELO_MIN || point.internal > ELO_MAX)
+  if (point.internal < INTERNAL_ELO_MIN || point.internal > INTERNAL_ELO_MAX)
     return "internal level " + internalLevelText(point.internal) + " outside " +
-           std::to_string(INTERNAL_ELO_MIN) + ".." + std::to_string(ELO_MAX);
+           std::to_string(INTERNAL_ELO_MIN) + ".." + std::to_string(INTERNAL_ELO_MAX);
   if (previous && point.label <= previous->label)
     return "label " + std::to_string(point.label) + " does not follow " +
            std::to_string(previous->label) + " in increasing order";

@@ -8,7 +8,7 @@
 //   ...
 //
 // one row per line, labels strictly increasing, internal levels never decreasing (a stronger
-// label never plays weaker) and within INTERNAL_ELO_MIN..ELO_MAX (elo_profile.h). An internal
+// label never plays weaker) and within INTERNAL_ELO_MIN..INTERNAL_ELO_MAX (elo_profile.h). An internal
 // level may carry up to two decimals, which matter at a depth step (see snapInternalLevel).
 
 #include <istream>

@@ -56,7 +56,7 @@ std::vector<LabelPoint> monotone_label_points(std::vector<MeasuredLevel> levels)
     const int label = std::clamp(int(std::lround(pool.rating())), LABEL_ELO_MIN, LABEL_ELO_MAX);
     const double internal =
         std::clamp(snapInternalLevel(pool.weightedInternal / pool.weight),
-                   double(INTERNAL_ELO_MIN), double(ELO_MAX));
+                   double(INTERNAL_ELO_MIN), double(INTERNAL_ELO_MAX));
     if (!points.empty() && label <= points.back().label)
       continue;
     points.push_back({label, internal});

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   double previous = INTERNAL_ELO_MIN;
   for (int label = LABEL_ELO_MIN; label <= LABEL_ELO_MAX; label += 7) {
     const double internal = internalEloOf(map, label);
-    if (internal < previous || internal > ELO_MAX) std::abort();
+    if (internal < previous || internal > INTERNAL_ELO_MAX) std::abort();
     previous = internal;
   }
   std::istringstream written(labelMapText(map));

@@ -126,6 +126,30 @@ TEST_F(EloProfileTest, BelowTheWeakestLevelTheHandicapKeepsGrowing) {
   }
 }
 
+TEST_F(EloProfileTest, AboveTheStrongestLevelTheHandicapBridgesToFullStrength) {
+  // No noise and no blunders, so the root is no longer searched move by move; the node limit
+  // doubles every 40 levels and is lifted at the top.
+  const LimitsCase cases[] = {
+      {2801, 64, 100000, 0, 0, 0},
+      {2841, 64, 200000, 0, 0, 0},
+      {2999, 64, 3090996, 0, 0, 0},
+      {3000, 64, 0, 0, 0, 0},
+  };
+  for (const LimitsCase& c : cases) {
+    SCOPED_TRACE(c.elo);
+    applyElo(c.elo);
+    const StrengthLimits& limits = strengthLimits();
+    EXPECT_EQ(limits.maxDepth, c.maxDepth);
+    EXPECT_EQ(limits.nodeLimit, c.nodeLimit);
+    EXPECT_EQ(limits.evalNoise, c.evalNoise);
+    EXPECT_EQ(limits.moveNoise, c.moveNoise);
+    EXPECT_EQ(limits.blunder, c.blunder);
+    EXPECT_EQ(knowledge(GW_PAWNS), 100);
+  }
+  for (int elo = ELO_MAX + 2; elo < INTERNAL_ELO_MAX; ++elo)
+    EXPECT_GT(eloLevel(elo).nodeLimit, eloLevel(elo - 1).nodeLimit) << elo;
+}
+
 TEST_F(EloProfileTest, BelowTheWeakestLevelKnowledgeFadesFromTheFloor) {
   const struct {
     int floor, elo, percent;

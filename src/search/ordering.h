@@ -58,8 +58,19 @@ void score_moves(const core::Position& pos, const core::MoveList& list, core::Mo
 // scores the earlier position wins.
 core::Move pick_move(core::MoveList& list, int* scores, int k);
 
+// What is_purposeful_quiet reads of the board, the same for every move of a node: a piece
+// is chased when an enemy pawn attacks its square, and a pawn on a forking square attacks an
+// enemy piece from there.
+struct PurposeMasks {
+  core::Bitboard enemyPawns;
+  core::Bitboard chased;   // squares an enemy pawn attacks
+  core::Bitboard forking;  // squares from which an own pawn attacks an enemy piece
+};
+PurposeMasks purpose_masks(const core::Position& pos);
+
 // Quiet moves with a tactical point: castling, a piece escaping a pawn's attack, a pawn
 // attacking a piece, a pawn reaching its seventh rank with no enemy pawn ahead.
+bool is_purposeful_quiet(const core::Position& pos, const PurposeMasks& masks, core::Move move);
 bool is_purposeful_quiet(const core::Position& pos, core::Move move);
 
 // History gravity: h += bonus - h * |bonus| / 16384, for |bonus| <= 1024; a negative bonus

@@ -202,6 +202,7 @@ int search(const Position& pos, int depth, int alpha, int beta, int ply, bool cu
   int captureCount = 0;
 
   const LegalMoveFilter legality(pos, node.inCheck);
+  const PurposeMasks purpose = purpose_masks(pos);
   for (int k = 0; k < list.count; ++k) {
     const Move move = pick_move(list, scores, k);
     if (!legality.legal(move)) continue;
@@ -219,7 +220,7 @@ int search(const Position& pos, int depth, int alpha, int beta, int ply, bool cu
     m.promotion = moveKind(move) == PROMOTION;
     m.givesCheck = made && inCheck(child);
     m.quiet = !m.capture && !m.promotion;
-    m.purposeful = m.quiet && is_purposeful_quiet(pos, move);
+    m.purposeful = m.quiet && is_purposeful_quiet(pos, purpose, move);
     ++legal;
     if (prunedInLoop(pos, move, node, m, d, alpha, best, considered, cutNode)) {
       ++considered;

@@ -83,19 +83,23 @@ struct ListContext {
   SearchTables& tables;
   PurposeMasks purpose;
   Move ttMove, killer, secondKiller, counter, previous;
+  bool deferExchange;  // leave a capture's exchange test to pick_move
 };
 
-ListContext listContext(const Position& pos, Move tt_move, int ply) {
+ListContext listContext(const Position& pos, Move tt_move, int ply, bool deferExchange) {
   SearchTables& tables = searchTables();
   const SearchStackEntry& node = tables.search_stack[ply];
   const Move previous = previous_move(ply);
   const Move counter = previous == NULL_MOVE
                            ? NULL_MOVE
                            : tables.counter_moves[pos.sideToMove][moveFrom(previous)][moveTo(previous)];
-  return {tables, purpose_masks(pos), tt_move, node.killers[0], node.killers[1], counter, previous};
+  return {tables,  purpose_masks(pos), tt_move,  node.killers[0],
+          node.killers[1], counter,   previous, deferExchange};
 }
 
-int scoreMove(const Position& pos, const ListContext& context, Move move) {
+// The exchange test only ever lowers a capture's score; deferred, it sets `untested` instead.
+int scoreMove(const Position& pos, const ListContext& context, Move move, bool& untested) {
+  untested = false;
   if (move == context.ttMove && context.ttMove != NULL_MOVE) return TT_MOVE_SCORE;
   if (moveKind(move) == PROMOTION) return PROMOTION_SCORE + exchangeValue(movePromo(move) + 1);
 
@@ -106,7 +110,10 @@ int scoreMove(const Position& pos, const ListContext& context, Move move) {
     int score = CAPTURE_SCORE + 16 * exchangeValue(capturedType(pos, move)) -
                 exchangeValue(typeOf(pos.board[from])) +
                 captureHistoryEntry(tables, pos, move) / 8;
-    if (!seeAtLeast(pos, move, 0)) score -= LOSING_CAPTURE_PENALTY;
+    if (context.deferExchange)
+      untested = true;
+    else if (!seeAtLeast(pos, move, 0))
+      score -= LOSING_CAPTURE_PENALTY;
     return score;
   }
 
@@ -123,23 +130,58 @@ int scoreMove(const Position& pos, const ListContext& context, Move move) {
 }  // namespace
 
 int score_move(const Position& pos, Move move, Move tt_move, int ply) {
-  return scoreMove(pos, listContext(pos, tt_move, ply), move);
+  bool untested;
+  return scoreMove(pos, listContext(pos, tt_move, ply, false), move, untested);
 }
 
 void score_moves(const Position& pos, const MoveList& list, Move tt_move, int ply, int* scores) {
-  const ListContext context = listContext(pos, tt_move, ply);
-  for (int i = 0; i < list.count; ++i) scores[i] = scoreMove(pos, context, list.moves[i]);
+  const ListContext context = listContext(pos, tt_move, ply, false);
+  bool untested;
+  for (int i = 0; i < list.count; ++i) scores[i] = scoreMove(pos, context, list.moves[i], untested);
 }
 
-Move pick_move(MoveList& list, int* scores, int k) {
-  // The highest score, then the first move that has it: two plain passes the compiler can
-  // turn into vector code, where one pass would branch on every move.
+void score_moves(const Position& pos, const MoveList& list, Move tt_move, int ply, int* scores,
+                 bool* untested) {
+  const ListContext context = listContext(pos, tt_move, ply, true);
+  for (int i = 0; i < list.count; ++i)
+    scores[i] = scoreMove(pos, context, list.moves[i], untested[i]);
+}
+
+namespace {
+
+// The highest score among positions k.., then the first position that has it: two plain
+// passes the compiler can turn into vector code, where one pass would branch on every move.
+int bestPosition(const MoveList& list, const int* scores, int k) {
   int top = scores[k];
   for (int i = k + 1; i < list.count; ++i) top = std::max(top, scores[i]);
   int best = k;
   while (scores[best] != top) ++best;
+  return best;
+}
+
+}  // namespace
+
+Move pick_move(MoveList& list, int* scores, int k) {
+  const int best = bestPosition(list, scores, k);
   std::swap(list.moves[k], list.moves[best]);
   std::swap(scores[k], scores[best]);
+  return list.moves[k];
+}
+
+Move pick_move(const Position& pos, MoveList& list, int* scores, bool* untested, int k) {
+  int best = bestPosition(list, scores, k);
+  // A capture that fails its exchange test drops to its final score and the pick is made
+  // again; one that passes already has its final score, and every other untested score
+  // can only fall, so it is the pick full scoring makes.
+  while (untested[best]) {
+    untested[best] = false;
+    if (seeAtLeast(pos, list.moves[best], 0)) break;
+    scores[best] -= LOSING_CAPTURE_PENALTY;
+    best = bestPosition(list, scores, k);
+  }
+  std::swap(list.moves[k], list.moves[best]);
+  std::swap(scores[k], scores[best]);
+  std::swap(untested[k], untested[best]);
   return list.moves[k];
 }
 

@@ -1,6 +1,9 @@
 #include "eval/pawn_structure.h"
 
+#include <algorithm>
+
 #include "core/attacks.h"
+#include "eval/eval_terms.h"
 #include "eval/weights.h"
 
 namespace talvek::eval {
@@ -25,8 +28,39 @@ Bitboard behindPawns(int c, Bitboard pawns) {
   return fill;
 }
 
-// Enough for the pawn structures of a search; the empty entry is already right for a board
-// without pawns.
+// Ranks strictly in front of `rank` for the colour.
+Bitboard ranksAhead(int color, int rank) {
+  if (color == WHITE) return rank == 7 ? 0 : ~0ULL << (8 * (rank + 1));
+  return rank == 0 ? 0 : ~0ULL >> (8 * (8 - rank));
+}
+
+KingFiles readKingFiles(int c, Bitboard own, Bitboard enemy, Square k) {
+  KingFiles files{};
+  files.king = int8_t(k);
+  const int kr = rankOf(k), step = c == WHITE ? 1 : -1;
+  const Bitboard ahead = ranksAhead(c, kr);
+  const int center = std::clamp(fileOf(k), 1, 6);
+  const Bitboard oneAhead = forward(c, rankMask(kr));
+  const Bitboard twoAhead = forward(c, oneAhead);
+  for (int i = 0; i < 3; ++i) {
+    const Bitboard onFile = fileMask(center - 1 + i);
+    files.shield[i] = (own & onFile & oneAhead) ? 100 : (own & onFile & twoAhead) ? 35 : 0;
+    const Bitboard stormers = enemy & onFile & ahead;
+    if (stormers) {
+      const Square pawn = c == WHITE ? lsb(stormers) : msb(stormers);
+      const int d = std::abs(rankOf(pawn) - kr);
+      if (d < 5) {
+        files.storm[i] = uint8_t((5 - d) * (5 - d));
+        files.stormDivisor[i] = (own & bit(pawn - 8 * step)) ? 8 : 4;
+      }
+    }
+    files.pawns[i] = uint8_t(((own | enemy) & onFile ? 1 : 0) | (own & onFile ? 2 : 0));
+  }
+  return files;
+}
+
+// Enough for the pawn structures of a search; the empty entry, king files included, is
+// already right for a board without pawns.
 constexpr int PAWN_CACHE_BITS = 12;
 
 }  // namespace
@@ -74,7 +108,7 @@ PawnCounts countPawns(int c, Bitboard own, Bitboard enemy, Bitboard passed, Bitb
   return n;
 }
 
-const PawnFacts& pawnFacts(const Position& pos) {
+PawnFacts& pawnFacts(const Position& pos) {
   static thread_local PawnFacts cache[1 << PAWN_CACHE_BITS];
   const Bitboard white = pos.piecesOf(WHITE, PAWN), black = pos.piecesOf(BLACK, PAWN);
   const uint64_t hash = white * 0x9E3779B97F4A7C15ULL ^ black * 0xC2B2AE3D27D4EB4FULL;
@@ -88,8 +122,15 @@ const PawnFacts& pawnFacts(const Position& pos) {
     const Bitboard own = entry.pawns[c], enemy = entry.pawns[c ^ 1];
     entry.passed[c] = passedPawns(c, own, enemy);
     entry.counts[c] = countPawns(c, own, enemy, entry.passed[c], attacks[c], attacks[c ^ 1]);
+    entry.kingFiles[c].king = SQ_NONE;
   }
   return entry;
+}
+
+const KingFiles& kingFiles(PawnFacts& facts, int c, Square k) {
+  KingFiles& files = facts.kingFiles[c];
+  if (files.king != k) files = readKingFiles(c, facts.pawns[c], facts.pawns[c ^ 1], k);
+  return files;
 }
 
 }  // namespace talvek::eval

@@ -93,8 +93,8 @@ ListContext listContext(const Position& pos, Move tt_move, int ply, bool deferEx
   const Move counter = previous == NULL_MOVE
                            ? NULL_MOVE
                            : tables.counter_moves[pos.sideToMove][moveFrom(previous)][moveTo(previous)];
-  return {tables,  purpose_masks(pos), tt_move,  node.killers[0],
-          node.killers[1], counter,   previous, deferExchange};
+  return {tables, purpose_masks(pos), tt_move, node.killers[0], node.killers[1], counter,
+          previous, deferExchange};
 }
 
 // The exchange test only ever lowers a capture's score; deferred, it sets `untested` instead.

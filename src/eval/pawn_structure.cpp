@@ -59,9 +59,11 @@ KingFiles readKingFiles(int c, Bitboard own, Bitboard enemy, Square k) {
   return files;
 }
 
-// Enough for the pawn structures of a search; the empty entry, king files included, is
+// 1,024 entries of 72 bytes hold the pawn structures of a search and stay in the
+// processor's near caches beside the transposition table; four times as many saved half a
+// percent of the instructions but ran slower. The empty entry, king files included, is
 // already right for a board without pawns.
-constexpr int PAWN_CACHE_BITS = 12;
+constexpr int PAWN_CACHE_BITS = 10;
 
 }  // namespace
 

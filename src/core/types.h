@@ -17,9 +17,13 @@ enum PieceType : int { PAWN = 0, KNIGHT = 1, BISHOP = 2, ROOK = 3, QUEEN = 4, KI
 
 constexpr int NO_PIECE = 12;  // piece code of an empty square
 constexpr int pieceCode(int color, int type) { return color * 6 + type; }
-// Unsigned: codes are never negative, and unsigned division by six takes fewer instructions.
-constexpr int typeOf(int code) { return int(unsigned(code) % 6); }
-constexpr int colorOf(int code) { return int(unsigned(code) / 6); }
+// By table: one load where dividing by six takes several instructions, and the board asks
+// for the kind of a man at almost every step. Codes run from 0 to NO_PIECE, whose kind reads
+// as a pawn and whose colour as 2.
+inline constexpr uint8_t TYPE_OF_CODE[NO_PIECE + 1] = {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0};
+inline constexpr uint8_t COLOR_OF_CODE[NO_PIECE + 1] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2};
+constexpr int typeOf(int code) { return TYPE_OF_CODE[code]; }
+constexpr int colorOf(int code) { return COLOR_OF_CODE[code]; }
 
 constexpr Square makeSquare(int file, int rank) { return rank * 8 + file; }
 constexpr int fileOf(Square s) { return s & 7; }

@@ -31,22 +31,6 @@ void findPins(const Position& pos, EvalInfo& info) {
   }
 }
 
-// The squares behind the given pawns on their files, as colour c sees the board: a pawn of
-// colour c on one of them has one of the given pawns ahead of it.
-Bitboard behindPawns(int c, Bitboard pawns) {
-  Bitboard fill = c == WHITE ? pawns >> 8 : pawns << 8;
-  if (c == WHITE) {
-    fill |= fill >> 8;
-    fill |= fill >> 16;
-    fill |= fill >> 32;
-  } else {
-    fill |= fill << 8;
-    fill |= fill << 16;
-    fill |= fill << 32;
-  }
-  return fill;
-}
-
 Bitboard sliderOrLeaperAttacks(int kind, Square sq, Bitboard occupied) {
   switch (kind) {
     case KNIGHT: return knightAttacks(sq);
@@ -110,15 +94,10 @@ void buildEvalInfo(const Position& pos, EvalInfo& info) {
     info.attacksBy[c][KING] = 0;
   }
   findPins(pos, info);
+  info.pawns = &pawnFacts(pos);
   for (int c = WHITE; c <= BLACK; ++c) {
     buildAttacks(pos, info, c);
-    // Passed: no enemy pawn ahead on its own or a neighbouring file, and no own pawn ahead on
-    // its file. The squares behind each pawn, as seen from colour c, give both at once.
-    const Bitboard own = pos.piecesOf(c, PAWN), enemy = pos.piecesOf(c ^ 1, PAWN);
-    const Bitboard behindEnemy = behindPawns(c, enemy);
-    const Bitboard blocked =
-        behindEnemy | ((behindEnemy & ~FILE_H) << 1) | ((behindEnemy & ~FILE_A) >> 1);
-    info.passedPawns[c] = own & ~blocked & ~behindPawns(c, own);
+    info.passedPawns[c] = info.pawns->passed[c];
   }
   const int phase = popCount(pos.pieces[KNIGHT]) + popCount(pos.pieces[BISHOP]) +
                     2 * popCount(pos.pieces[ROOK]) + 4 * popCount(pos.pieces[QUEEN]);

@@ -3,6 +3,7 @@
 // the evaluation: evaluate() builds EvalInfo once and hands it to every term.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -21,10 +22,18 @@ struct TermVector {
 inline int relativeRank(int color, core::Square sq) {
   return color == core::WHITE ? core::rankOf(sq) : 7 - core::rankOf(sq);
 }
-inline int distance(core::Square a, core::Square b) {
-  return std::max(std::abs(core::fileOf(a) - core::fileOf(b)),
-                  std::abs(core::rankOf(a) - core::rankOf(b)));
-}
+// King steps from a to b: the larger of the file and rank distances. A table, because the
+// initiative term asks it for every piece at every evaluation.
+inline constexpr auto SQUARE_DISTANCE = [] {
+  std::array<std::array<uint8_t, 64>, 64> table{};
+  auto gap = [](int x, int y) { return x > y ? x - y : y - x; };
+  for (int a = 0; a < 64; ++a)
+    for (int b = 0; b < 64; ++b)
+      table[a][b] = uint8_t(std::max(gap(core::fileOf(a), core::fileOf(b)),
+                                     gap(core::rankOf(a), core::rankOf(b))));
+  return table;
+}();
+inline int distance(core::Square a, core::Square b) { return SQUARE_DISTANCE[a][b]; }
 // Squares one step towards the colour's promotion rank; squares off the board drop out.
 inline core::Bitboard forward(int color, core::Bitboard b) {
   return color == core::WHITE ? b << 8 : b >> 8;

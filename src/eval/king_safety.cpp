@@ -24,38 +24,15 @@ int attackPenalty(int danger, const EvalParams& p) {
   return danger * danger * p.attackUnits / (p.saturation * 100);
 }
 
-// Ranks strictly in front of `rank` for the colour.
-Bitboard ranksAhead(int color, int rank) {
-  if (color == WHITE) return rank == 7 ? 0 : ~0ULL << (8 * (rank + 1));
-  return rank == 0 ? 0 : ~0ULL >> (8 * (8 - rank));
-}
-
-int shelterAndStorm(const Position& pos, int c, Square k, const EvalParams& p) {
-  const int them = c ^ 1, kr = rankOf(k), step = c == WHITE ? 1 : -1;
-  const Bitboard own = pos.piecesOf(c, PAWN), enemy = pos.piecesOf(them, PAWN);
-  const Bitboard ahead = ranksAhead(c, kr);
-  const int center = std::clamp(fileOf(k), 1, 6);
-  const Bitboard oneAhead = forward(c, rankMask(kr));
-  const Bitboard twoAhead = forward(c, oneAhead);
+// Pawn shield and storm on the three files around the king, and open files beside it.
+int shelterAndStorm(const KingFiles& files, const EvalParams& p) {
   int mg = 0;
-  for (int file = center - 1; file <= center + 1; ++file) {
-    const Bitboard onFile = fileMask(file);
-    const int s = (own & onFile & oneAhead) ? 100 : (own & onFile & twoAhead) ? 35 : 0;
-    mg += p.shieldMissing + (p.shieldPawn - p.shieldMissing) * s / 100;
-
-    const Bitboard stormers = enemy & onFile & ahead;
-    if (stormers) {
-      const Square pawn = c == WHITE ? lsb(stormers) : msb(stormers);
-      const int d = std::abs(rankOf(pawn) - kr);
-      if (d < 5) {
-        const int q = (own & bit(pawn - 8 * step)) ? 8 : 4;
-        mg += (5 - d) * (5 - d) * p.pawnStorm / q;
-      }
-    }
-
-    if (!(pos.pieces[PAWN] & onFile))
+  for (int i = 0; i < 3; ++i) {
+    mg += p.shieldMissing + (p.shieldPawn - p.shieldMissing) * files.shield[i] / 100;
+    if (files.storm[i]) mg += files.storm[i] * p.pawnStorm / files.stormDivisor[i];
+    if (!(files.pawns[i] & 1))
       mg += p.openFileNearKing;
-    else if (!(own & onFile))
+    else if (!(files.pawns[i] & 2))
       mg += p.semiOpenNearKing;
   }
   return mg;
@@ -67,7 +44,7 @@ void addKingSafety(const Position& pos, const EvalInfo& info, const int danger[2
   if (k == SQ_NONE) return;
   const int them = c ^ 1;
   int mg = -attackPenalty(danger[them], p);
-  mg += shelterAndStorm(pos, c, k, p);
+  mg += shelterAndStorm(kingFiles(*info.pawns, c, k), p);
 
   const bool enemyQueen = pos.piecesOf(them, QUEEN) != 0;
   if (enemyQueen) {

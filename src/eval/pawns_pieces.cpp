@@ -32,36 +32,23 @@ void addPawnStructure(const Position& pos, const EvalInfo& info, int c, TermVect
                       const EvalParams& p) {
   const int them = c ^ 1;
   const Bitboard own = pos.piecesOf(c, PAWN), enemy = pos.piecesOf(them, PAWN);
-  const PawnMasks& masks = pawnMasks();
   const int kingFile = info.king[c] == SQ_NONE ? -9 : fileOf(info.king[c]);
 
-  // Doubled, isolated and backward pawns: halved in the endgame. Doubled and isolated are
-  // counted by whole files at once: a set of files is a byte, bit f for file f, and times
-  // FILE_A it becomes the squares of those files. A file's extra pawns are its pawns less
-  // one, so all extra pawns are the pawns less the files that hold any.
-  Bitboard fold = own | own >> 32;
-  fold |= fold >> 16;
-  fold |= fold >> 8;
-  const Bitboard files = fold & 0xFF;
-  const Bitboard isolatedFiles = files & ~((files << 1) | (files >> 1));
-  int structure = p.pawnDoubled * (popCount(own) - popCount(files)) +
-                  p.pawnIsolated * popCount(own & isolatedFiles * FILE_A);
+  // A pinned pawn supports, and stops an enemy pawn, only along its pin line: then the
+  // cached counts, which take every pawn as free, do not apply.
+  const PawnCounts n = (info.pinned[WHITE] | info.pinned[BLACK]) & pos.pieces[PAWN]
+                           ? countPawns(c, own, enemy, info.passedPawns[c],
+                                        info.attacksBy[c][PAWN], info.attacksBy[them][PAWN])
+                           : info.pawns->counts[c];
+  // Doubled, isolated and backward pawns: halved in the endgame.
+  int structure = p.pawnDoubled * n.extra + p.pawnIsolated * n.isolated;
   if (kingFile >= 0) {
     const Bitboard nearKing = (Bitboard(7) << kingFile >> 1) & 0xFF;
     structure += p.pawnDoubledVsKing *
-                 (popCount(own & nearKing * FILE_A) - popCount(files & nearKing));
+                 (popCount(own & nearKing * FILE_A) - popCount(n.files & nearKing));
   }
-
-  // Supported pawns stand on squares an own pawn attacks; a phalanx pawn has a neighbour
-  // on its rank; a backward pawn on ranks 2-7 lacks support and its stop square is hit by
-  // an enemy pawn.
-  const Bitboard support = info.attacksBy[c][PAWN];
-  const Bitboard phalanx = own & (((own & ~FILE_A) >> 1) | ((own & ~FILE_H) << 1));
-  const int connected = p.pawnConnected * popCount((own & support) | phalanx);
-  const Bitboard stopAttacked = info.attacksBy[them][PAWN];
-  const Bitboard backward = own & ~(RANK_1 | RANK_8) & ~support &
-                            (c == WHITE ? stopAttacked >> 8 : stopAttacked << 8);
-  structure += p.pawnBackward * popCount(backward);
+  const int connected = p.pawnConnected * n.connected;
+  structure += p.pawnBackward * n.backward;
 
   int passedMg = 0, passedEg = 0;
   for (Bitboard b = info.passedPawns[c]; b;) {
@@ -71,14 +58,7 @@ void addPawnStructure(const Position& pos, const EvalInfo& info, int c, TermVect
     passedEg += p.passedEg * factor * PASSED_EG[rr] / 10000;
     passedMg += p.passedMg * factor * PASSED_MG[rr] / 10000;
   }
-  // Candidates: not passed, some square ahead covered by an own pawn, and no enemy pawn
-  // ahead on the neighbouring files (one on the pawn's own file does not matter).
-  int candidates = 0;
-  for (Bitboard b = own & ~info.passedPawns[c]; b;) {
-    const Square sq = popLsb(b);
-    const Bitboard span = masks.passedSpan[c][sq];
-    if ((span & support) && !(span & ~fileMask(fileOf(sq)) & enemy)) candidates += p.pawnCandidate;
-  }
+  const int candidates = p.pawnCandidate * n.candidates;
   terms.mg[GROUP_PAWNS] += passedMg + candidates + connected + structure;
   terms.eg[GROUP_PAWNS] += passedEg + candidates / 2 + connected + structure / 2;
 }

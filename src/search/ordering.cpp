@@ -52,25 +52,14 @@ int pair_index(Move previous, Move move) {
   return int(h >> 21);
 }
 
-namespace {
-
-// What is_purposeful_quiet asks of the board, worked out once for a whole move list: a
-// piece is chased when an enemy pawn attacks its square, and a pawn on a forking square
-// attacks an enemy piece from there.
-struct PurposeMasks {
-  Bitboard enemyPawns;
-  Bitboard chased;   // squares an enemy pawn attacks
-  Bitboard forking;  // squares from which an own pawn attacks an enemy piece
-};
-
-PurposeMasks purposeMasks(const Position& pos) {
+PurposeMasks purpose_masks(const Position& pos) {
   const int them = pos.sideToMove ^ 1;
   const Bitboard enemyPawns = pos.piecesOf(them, PAWN);
   const Bitboard enemyPieces = pos.colors[them] & ~pos.pieces[PAWN] & ~pos.pieces[KING];
   return {enemyPawns, pawnAttackSet(them, enemyPawns), pawnAttackSet(them, enemyPieces)};
 }
 
-bool isPurposeful(const Position& pos, const PurposeMasks& masks, Move move) {
+bool is_purposeful_quiet(const Position& pos, const PurposeMasks& masks, Move move) {
   if (moveKind(move) == CASTLING) return true;
   const Square from = moveFrom(move), to = moveTo(move);
   const int type = typeOf(pos.board[from]);
@@ -83,60 +72,117 @@ bool isPurposeful(const Position& pos, const PurposeMasks& masks, Move move) {
   return rankOf(to) == seventhRank && !(pawnMasks().passedSpan[us][to] & masks.enemyPawns);
 }
 
-int scoreMove(const Position& pos, const PurposeMasks& masks, Move move, Move tt_move, int ply) {
-  if (move == tt_move && tt_move != NULL_MOVE) return TT_MOVE_SCORE;
+bool is_purposeful_quiet(const Position& pos, Move move) {
+  return is_purposeful_quiet(pos, purpose_masks(pos), move);
+}
+
+namespace {
+
+// What scoring reads that is the same for every move of the list, looked up once.
+struct ListContext {
+  SearchTables& tables;
+  PurposeMasks purpose;
+  Move ttMove, killer, secondKiller, counter, previous;
+  bool deferExchange;  // leave a capture's exchange test to pick_move
+};
+
+ListContext listContext(const Position& pos, Move tt_move, int ply, bool deferExchange) {
+  SearchTables& tables = searchTables();
+  const SearchStackEntry& node = tables.search_stack[ply];
+  const Move previous = previous_move(ply);
+  const Move counter = previous == NULL_MOVE
+                           ? NULL_MOVE
+                           : tables.counter_moves[pos.sideToMove][moveFrom(previous)][moveTo(previous)];
+  return {tables, purpose_masks(pos), tt_move, node.killers[0], node.killers[1], counter,
+          previous, deferExchange};
+}
+
+// The exchange test only ever lowers a capture's score; deferred, it sets `untested` instead.
+int scoreMove(const Position& pos, const ListContext& context, Move move, bool& untested) {
+  untested = false;
+  if (move == context.ttMove && context.ttMove != NULL_MOVE) return TT_MOVE_SCORE;
   if (moveKind(move) == PROMOTION) return PROMOTION_SCORE + exchangeValue(movePromo(move) + 1);
 
-  SearchTables& tables = searchTables();
+  SearchTables& tables = context.tables;
   const int us = pos.sideToMove;
   const Square from = moveFrom(move), to = moveTo(move);
   if (isCapture(pos, move)) {
     int score = CAPTURE_SCORE + 16 * exchangeValue(capturedType(pos, move)) -
                 exchangeValue(typeOf(pos.board[from])) +
                 captureHistoryEntry(tables, pos, move) / 8;
-    if (!seeAtLeast(pos, move, 0)) score -= LOSING_CAPTURE_PENALTY;
+    if (context.deferExchange)
+      untested = true;
+    else if (!seeAtLeast(pos, move, 0))
+      score -= LOSING_CAPTURE_PENALTY;
     return score;
   }
 
-  const SearchStackEntry& node = tables.search_stack[ply];
-  if (move == node.killers[0]) return KILLER_SCORE;
-  if (move == node.killers[1]) return KILLER_SCORE - 1;
-  const Move previous = previous_move(ply);
-  if (previous != NULL_MOVE) {
-    if (move == tables.counter_moves[us][moveFrom(previous)][moveTo(previous)])
-      return COUNTER_MOVE_SCORE;
-  }
+  if (move == context.killer) return KILLER_SCORE;
+  if (move == context.secondKiller) return KILLER_SCORE - 1;
+  const Move previous = context.previous;
+  if (previous != NULL_MOVE && move == context.counter) return COUNTER_MOVE_SCORE;
   int score = tables.quiet_history[us][from][to];
   if (previous != NULL_MOVE) score += tables.pair_history[pair_index(previous, move)] / 2;
-  if (isPurposeful(pos, masks, move)) score += PURPOSEFUL_QUIET_SCORE;
+  if (is_purposeful_quiet(pos, context.purpose, move)) score += PURPOSEFUL_QUIET_SCORE;
   return score;
 }
 
 }  // namespace
 
 int score_move(const Position& pos, Move move, Move tt_move, int ply) {
-  return scoreMove(pos, purposeMasks(pos), move, tt_move, ply);
+  bool untested;
+  return scoreMove(pos, listContext(pos, tt_move, ply, false), move, untested);
 }
 
 void score_moves(const Position& pos, const MoveList& list, Move tt_move, int ply, int* scores) {
-  const PurposeMasks masks = purposeMasks(pos);
-  for (int i = 0; i < list.count; ++i) scores[i] = scoreMove(pos, masks, list.moves[i], tt_move, ply);
+  const ListContext context = listContext(pos, tt_move, ply, false);
+  bool untested;
+  for (int i = 0; i < list.count; ++i) scores[i] = scoreMove(pos, context, list.moves[i], untested);
 }
 
-Move pick_move(MoveList& list, int* scores, int k) {
-  // The highest score, then the first move that has it: two plain passes the compiler can
-  // turn into vector code, where one pass would branch on every move.
+void score_moves(const Position& pos, const MoveList& list, Move tt_move, int ply, int* scores,
+                 bool* untested) {
+  const ListContext context = listContext(pos, tt_move, ply, true);
+  for (int i = 0; i < list.count; ++i)
+    scores[i] = scoreMove(pos, context, list.moves[i], untested[i]);
+}
+
+namespace {
+
+// The highest score among positions k.., then the first position that has it: two plain
+// passes the compiler can turn into vector code, where one pass would branch on every move.
+int bestPosition(const MoveList& list, const int* scores, int k) {
   int top = scores[k];
   for (int i = k + 1; i < list.count; ++i) top = std::max(top, scores[i]);
   int best = k;
   while (scores[best] != top) ++best;
+  return best;
+}
+
+}  // namespace
+
+Move pick_move(MoveList& list, int* scores, int k) {
+  const int best = bestPosition(list, scores, k);
   std::swap(list.moves[k], list.moves[best]);
   std::swap(scores[k], scores[best]);
   return list.moves[k];
 }
 
-bool is_purposeful_quiet(const Position& pos, Move move) {
-  return isPurposeful(pos, purposeMasks(pos), move);
+Move pick_move(const Position& pos, MoveList& list, int* scores, bool* untested, int k) {
+  int best = bestPosition(list, scores, k);
+  // A capture that fails its exchange test drops to its final score and the pick is made
+  // again; one that passes already has its final score, and every other untested score
+  // can only fall, so it is the pick full scoring makes.
+  while (untested[best]) {
+    untested[best] = false;
+    if (seeAtLeast(pos, list.moves[best], 0)) break;
+    scores[best] -= LOSING_CAPTURE_PENALTY;
+    best = bestPosition(list, scores, k);
+  }
+  std::swap(list.moves[k], list.moves[best]);
+  std::swap(scores[k], scores[best]);
+  std::swap(untested[k], untested[best]);
+  return list.moves[k];
 }
 
 void apply_history_bonus(int16_t& entry, int bonus) {

@@ -58,8 +58,28 @@ void score_moves(const core::Position& pos, const core::MoveList& list, core::Mo
 // scores the earlier position wins.
 core::Move pick_move(core::MoveList& list, int* scores, int k);
 
+// The same order for less work: the exchange test of a capture, which can only lower its
+// score, waits until the capture would be picked, so the captures a cut-off leaves unpicked
+// are never tested. score_moves marks them in `untested`, parallel to the list, and this
+// pick_move tests them as they come up; the moves come out exactly as above.
+void score_moves(const core::Position& pos, const core::MoveList& list, core::Move tt_move, int ply,
+                 int* scores, bool* untested);
+core::Move pick_move(const core::Position& pos, core::MoveList& list, int* scores, bool* untested,
+                     int k);
+
+// What is_purposeful_quiet reads of the board, the same for every move of a node: a piece
+// is chased when an enemy pawn attacks its square, and a pawn on a forking square attacks an
+// enemy piece from there.
+struct PurposeMasks {
+  core::Bitboard enemyPawns;
+  core::Bitboard chased;   // squares an enemy pawn attacks
+  core::Bitboard forking;  // squares from which an own pawn attacks an enemy piece
+};
+PurposeMasks purpose_masks(const core::Position& pos);
+
 // Quiet moves with a tactical point: castling, a piece escaping a pawn's attack, a pawn
 // attacking a piece, a pawn reaching its seventh rank with no enemy pawn ahead.
+bool is_purposeful_quiet(const core::Position& pos, const PurposeMasks& masks, core::Move move);
 bool is_purposeful_quiet(const core::Position& pos, core::Move move);
 
 // History gravity: h += bonus - h * |bonus| / 16384, for |bonus| <= 1024; a negative bonus

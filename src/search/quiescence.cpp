@@ -77,12 +77,13 @@ int quiescence(const Position& pos, int alpha, int beta, int ply, int qply) {
   }
 
   int scores[MAX_MOVES];
-  score_moves(pos, list, tt_move, ply, scores);
+  bool untested[MAX_MOVES];
+  score_moves(pos, list, tt_move, ply, scores, untested);
   Move best_move = NULL_MOVE;
   int searched = 0;
   const LegalMoveFilter legality(pos, in_check);
   for (int k = 0; k < list.count; ++k) {
-    const Move move = pick_move(list, scores, k);
+    const Move move = pick_move(pos, list, scores, untested, k);
     if (!legality.legal(move)) continue;
     tt().prefetch(likelyKeyAfter(pos, move));
     // Checks are always tried; the table move only when it does not lose material; any

@@ -190,7 +190,8 @@ int search(const Position& pos, int depth, int alpha, int beta, int ply, bool cu
                     : depth;
 
   int scores[MAX_MOVES];
-  score_moves(pos, list, ttMove, ply, scores);
+  bool untested[MAX_MOVES];
+  score_moves(pos, list, ttMove, ply, scores, untested);
   const int alphaOnEntry = alpha;
   int best = SCORE_NONE;
   Move bestMove = NULL_MOVE;
@@ -202,8 +203,9 @@ int search(const Position& pos, int depth, int alpha, int beta, int ply, bool cu
   int captureCount = 0;
 
   const LegalMoveFilter legality(pos, node.inCheck);
+  const PurposeMasks purpose = purpose_masks(pos);
   for (int k = 0; k < list.count; ++k) {
-    const Move move = pick_move(list, scores, k);
+    const Move move = pick_move(pos, list, scores, untested, k);
     if (!legality.legal(move)) continue;
     tt().prefetch(likelyKeyAfter(pos, move));
     // Most moves pruned below give no check, which the cheap pre-test shows without making
@@ -219,7 +221,7 @@ int search(const Position& pos, int depth, int alpha, int beta, int ply, bool cu
     m.promotion = moveKind(move) == PROMOTION;
     m.givesCheck = made && inCheck(child);
     m.quiet = !m.capture && !m.promotion;
-    m.purposeful = m.quiet && is_purposeful_quiet(pos, move);
+    m.purposeful = m.quiet && is_purposeful_quiet(pos, purpose, move);
     ++legal;
     if (prunedInLoop(pos, move, node, m, d, alpha, best, considered, cutNode)) {
       ++considered;

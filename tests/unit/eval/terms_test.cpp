@@ -2,6 +2,8 @@
 // pieces and threats.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/attacks.h"
 #include "eval/evaluate.h"
 #include "test_support.h"
@@ -267,6 +269,28 @@ TEST_F(EvalTerms, CandidatePawnsNeedClearNeighbourFiles) {
   EXPECT_EQ(candidateEg - eg(candidate, WHITE, GROUP_PAWNS), 4);
   EXPECT_EQ(mg(contested, WHITE, GROUP_PAWNS), contestedMg);
 
+}
+
+TEST_F(EvalTerms, PinnedPawnStructureIsNotTakenFromTheCache) {
+  // The same pawns twice: e3 supports d4, but with the rook on e8 it is pinned and may
+  // capture only along the e-file. Each thread caches pawn counts made as if no pawn were
+  // pinned; whichever position comes first, the pawn terms must be the ones a thread with
+  // an empty cache computes.
+  const std::string free = "k6r/8/8/8/3P4/4P3/8/4K3 w - - 0 1";
+  const std::string pinned = "k3r3/8/8/8/3P4/4P3/8/4K3 w - - 0 1";
+  int fresh[2] = {};
+  std::thread([&] {
+    fresh[0] = mg(free, WHITE, GROUP_PAWNS);
+    std::thread([&] { fresh[1] = mg(pinned, WHITE, GROUP_PAWNS); }).join();
+  }).join();
+  EXPECT_EQ(fresh[0] - fresh[1], evalParams().pawnConnected);  // d4 unsupported
+  for (const bool freeFirst : {true, false}) {
+    std::thread([&] {
+      if (freeFirst) EXPECT_EQ(mg(free, WHITE, GROUP_PAWNS), fresh[0]);
+      EXPECT_EQ(mg(pinned, WHITE, GROUP_PAWNS), fresh[1]) << "free first: " << freeFirst;
+      EXPECT_EQ(mg(free, WHITE, GROUP_PAWNS), fresh[0]) << "free first: " << freeFirst;
+    }).join();
+  }
 }
 
 // ---- rooks, pieces, threats, space ----

@@ -94,6 +94,42 @@ TEST_F(Ordering, PickOrderTakesTheBestAndSwapsItForward) {
   EXPECT_EQ(order, (std::vector<Move>{101, 103, 102, 100, 104}));
 }
 
+// Deferring the exchange tests to the pick must not change the order: losing captures that
+// tie with winning ones, that sink below quiets, or a losing table move.
+TEST_F(Ordering, DeferredExchangeTestsPickTheSameOrder) {
+  const struct {
+    const char* fen;
+    const char* ttMove;
+  } cases[] = {
+      {"4k3/8/2p5/3p4/4Q3/8/8/4K3 w - - 0 1", ""},
+      {"4k3/8/2p5/3p4/4Q3/8/8/4K3 w - - 0 1", "e4d5"},
+      // Rooks and knights take defended and undefended men of equal value.
+      {"3rk3/1p3p2/2n1b3/1R1p1n2/2N1N3/3R4/8/4K3 w - - 0 1", ""},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", ""},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1", "e7c5"},
+  };
+  for (const auto& c : cases) {
+    const Position pos = fromFen(c.fen);
+    const Move tt = *c.ttMove ? legal(pos, c.ttMove) : NULL_MOVE;
+    MoveList full, deferred;
+    legalMoves(pos, full);
+    deferred = full;
+    int fullScores[MAX_MOVES], deferredScores[MAX_MOVES];
+    bool untested[MAX_MOVES];
+    score_moves(pos, full, tt, 0, fullScores);
+    score_moves(pos, deferred, tt, 0, deferredScores, untested);
+    int losing = 0;
+    for (int k = 0; k < full.count; ++k) {
+      const Move expected = pick_move(full, fullScores, k);
+      EXPECT_EQ(pick_move(pos, deferred, deferredScores, untested, k), expected)
+          << c.fen << " pick " << k;
+      EXPECT_EQ(deferredScores[k], fullScores[k]) << c.fen << " pick " << k;
+      losing += fullScores[k] < 0;
+    }
+    EXPECT_GT(losing + (tt != NULL_MOVE), 0) << c.fen << ": no losing capture to defer";
+  }
+}
+
 TEST_F(Ordering, PurposefulQuiets) {
   const struct {
     const char* fen;

@@ -6,6 +6,7 @@
 #include "adaptive/full_strength.h"
 #include "adaptive/opening_variety.h"
 #include "adaptive/performance_tracker.h"
+#include "adaptive/player_level.h"
 #include "adaptive/tracker_phase.h"
 #include "core/clock.h"
 #include "core/output.h"
@@ -93,6 +94,10 @@ void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> ga
   run_tracker_phase(request, pos);
   chargeElapsed(request.limits, pos.sideToMove, (nowNanoseconds() - start) / 1000000);
   if (request.prepare) return prepareSearch(std::move(request), pos, gameKeys);
+  if (adaptiveMode() && adaptive_strength() == AdaptiveStrength::Player) {
+    std::lock_guard lock(outputMutex());
+    follow_player(pos.sideToMove ^ 1, game_ply(pos), uciOut());
+  }
 
   SearchResult result;
   run_search(result, pos, request, gameKeys, uciOut());

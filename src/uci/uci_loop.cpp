@@ -103,6 +103,9 @@ void commandPosition(std::istream& words) {
     makeMove(state.position, move);
     state.gameKeys.push_back(state.position.key);
   }
+  state.hasGame = true;
+  state.gameStart = start;
+  state.gameMoves = applied;
   track_position(start, applied);
 }
 

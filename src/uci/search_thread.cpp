@@ -1,6 +1,7 @@
 #include "uci/search_thread.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "adaptive/adaptive_mode.h"
 #include "adaptive/full_strength.h"
@@ -95,8 +96,10 @@ void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> ga
   chargeElapsed(request.limits, pos.sideToMove, (nowNanoseconds() - start) / 1000000);
   if (request.prepare) return prepareSearch(std::move(request), pos, gameKeys);
   if (adaptiveMode() && adaptive_strength() == AdaptiveStrength::Player) {
+    std::ostringstream level;
+    follow_player(pos.sideToMove ^ 1, game_ply(pos), level);
     std::lock_guard lock(outputMutex());
-    follow_player(pos.sideToMove ^ 1, game_ply(pos), uciOut());
+    uciOut() << level.str() << std::flush;
   }
 
   SearchResult result;

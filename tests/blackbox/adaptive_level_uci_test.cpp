@@ -115,6 +115,13 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
   EXPECT_NE(field(performance, "black_estimate"), "none") << performance;
   EXPECT_LE(std::stoi(field(performance, "black_low")), std::stoi(field(performance, "black_estimate")));
   EXPECT_GE(std::stoi(field(performance, "black_high")), std::stoi(field(performance, "black_estimate")));
+
+  // A new game starts from the prior again.
+  reply("ucinewgame");
+  reply("position startpos");
+  const std::string fresh = lineStarting(search("go wtime 20000 btime 20000"), "info string player level ");
+  EXPECT_EQ(field(fresh, "level"), "1500") << fresh;
+  EXPECT_EQ(field(fresh, "estimate"), "none") << fresh;
 }
 
 TEST_F(AdaptiveLevel, AdaptiveStrengthFullKeepsTheEarlierMode) {

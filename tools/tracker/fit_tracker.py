@@ -13,16 +13,20 @@ and its range E -+ range_z * sigma, sigma^2 = residual^2 + (scale / (mean + offs
 V = (sum of squared deviations + 3 * move_variance) / (n - 1 + 3) (src/adaptive/game_estimate.cpp
 computes exactly this).
 
-Fitting: for each decided threshold and offset of a small grid, intercept and scale by weighted
-least squares of the participants' ratings on ln(mean + offset) over whole games (weights: the
-inverse of the expected squared error, the rating's own uncertainty included); the pair with the
-smallest weighted error wins. residual: what the whole-game errors hold beyond the sampling
+Fitting: for each decided threshold and offset of a small grid, two lines through the whole
+games (weights: the counted moves): ln(mean + offset) on the players' ratings, inverted, and the
+ratings on ln(mean + offset); the one whose players' median whole-game estimates lie nearest
+their ratings (plus a quarter of the mean squared error of single games) wins. residual: what the whole-game errors hold beyond the sampling
 part. range_z: the smallest that puts the rating inside the range of COVERAGE_TARGET of all
 estimates taken after 20, 40 and 60 plies and at the end.
 
     tools/tracker/fit_tracker.py --moves reports/tracker/moves.txt \\
         --ratings docs/strength/measured-ruler-fit.json \\
         --out data/tracker_calibration.txt --report reports/tracker/fit-report.md
+
+With --check <calibration file> instead of --out nothing is fitted: the report shows how the
+constants in force do on the games given (for example the opponents of an Adaptive campaign,
+chosen with select_games.py --one-rated).
 
 Python 3 standard library only.
 """
@@ -37,7 +41,7 @@ import sys
 PRIOR_MOVES = 3.0
 FIRM_MOVES = 10
 DECIDED_GRID = [300, 500, 800, 1200, 100000]
-OFFSET_GRID = [0.25, 0.5, 1, 2, 3, 5, 8, 12, 20]
+OFFSET_GRID = [0.25, 0.5, 1, 2, 3, 5, 8, 12, 20, 30, 50, 80]
 CHECK_PLIES = [20, 40, 60]
 COVERAGE_TARGET = 0.85
 MIN_WHOLE_GAME_MOVES = 10
@@ -103,6 +107,26 @@ def weighted_line(xs, ys, ws):
     return my - slope * mx, slope
 
 
+def candidate_lines(rows, offset):
+    """(intercept, scale) pairs for E = intercept - scale * ln(mean + offset).
+
+    The mean value depends on the player's strength with noise from the game. Fitting it on the
+    rating and inverting centres each player's estimates on the rating; where the values say
+    little about the rating that inversion blows the noise up, so the direct fit of the rating
+    on ln(mean + offset) competes as well. Weights: the counted moves."""
+    ratings = [r for _m, _v, r, _u in rows]
+    logs = [math.log(m + offset) for m, _v, _r, _u in rows]
+    ws = [len(v) for _m, v, _r, _u in rows]
+    lines = []
+    a, b = weighted_line(ratings, logs, ws)
+    if b < 0:
+        lines.append((-a / b, -1 / b))
+    c, d = weighted_line(logs, ratings, ws)
+    if d < 0:
+        lines.append((c, -d))
+    return logs, lines
+
+
 def fit(sides, ratings):
     best = None
     for decided in DECIDED_GRID:
@@ -110,16 +134,18 @@ def fit(sides, ratings):
         if len(rows) < 20:
             continue
         for offset in OFFSET_GRID:
-            xs = [math.log(m + offset) for m, _v, _r, _u in rows]
-            ys = [r for _m, _v, r, _u in rows]
-            # First pass unweighted, then weighted by the inverse expected squared error.
-            a, b = weighted_line(xs, ys, [1.0] * len(rows))
-            spread = statistics.pstdev([y - (a + b * x) for x, y in zip(xs, ys)])
-            ws = [1.0 / (spread ** 2 + u ** 2) for _m, _v, _r, u in rows]
-            a, b = weighted_line(xs, ys, ws)
-            error = sum(w * (y - (a + b * x)) ** 2 for w, x, y in zip(ws, xs, ys)) / sum(ws)
-            if b < 0 and (best is None or error < best[0]):
-                best = (error, decided, offset, a, -b, rows)
+            logs, lines = candidate_lines(rows, offset)
+            for intercept, scale in lines:
+                estimates = [intercept - scale * y for y in logs]
+                by_player = {}
+                for row, e in zip(rows, estimates):
+                    by_player.setdefault(row[2], []).append(e)
+                bias = sum(len(es) * (statistics.median(es) - r) ** 2
+                           for r, es in by_player.items()) / len(rows)
+                spread = statistics.mean([(e - row[2]) ** 2 for e, row in zip(estimates, rows)])
+                error = bias + 0.25 * spread
+                if best is None or error < best[0]:
+                    best = (error, decided, offset, intercept, scale, rows)
     if best is None:
         sys.exit("too few games with rated participants to fit")
     _error, decided, offset, intercept, scale, rows = best
@@ -172,8 +198,8 @@ def choose_z(sides, ratings, c):
 def report(sides, ratings, c, fitted_sides, args):
     points = prefix_estimates(sides, ratings, c)
     lines = ["# Tracker calibration: fit quality", "",
-             "Fitted %s by tools/tracker/fit_tracker.py from %s (%d game sides, %d with at least %d "
-             "counted moves) with ratings from %s." % (
+             "%s %s by tools/tracker/fit_tracker.py from %s (%d game sides, %d fitted, with at "
+             "least %d counted moves) with ratings from %s." % ("Checked" if args.check else "Fitted",
                  datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
                  args.moves, len(sides), fitted_sides, MIN_WHOLE_GAME_MOVES, args.ratings), "",
              "Constants: " + ", ".join("%s %s" % (k, fmt(v)) for k, v in c.items()), "",
@@ -205,6 +231,23 @@ def report(sides, ratings, c, fitted_sides, args):
     return "\n".join(lines) + "\n"
 
 
+def read_calibration(path):
+    names = ("intercept", "scale", "offset", "decided", "residual", "move_variance", "range_z")
+    c = {}
+    with open(path) as f:
+        for number, line in enumerate(f, 1):
+            words = line.split()
+            if not words or words[0].startswith("#"):
+                continue
+            if len(words) != 2 or words[0] not in names:
+                sys.exit("%s:%d: expected '<constant> <number>'" % (path, number))
+            c[words[0]] = float(words[1])
+    missing = [n for n in names if n not in c]
+    if missing:
+        sys.exit("%s: missing %s" % (path, ", ".join(missing)))
+    return {n: c[n] for n in names}
+
+
 def fmt(value):
     return ("%.4f" % value).rstrip("0").rstrip(".")
 
@@ -213,7 +256,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--moves", required=True)
     parser.add_argument("--ratings", required=True)
-    parser.add_argument("--out", required=True)
+    target = parser.add_mutually_exclusive_group(required=True)
+    target.add_argument("--out", help="write the fitted constants here")
+    target.add_argument("--check", help="report on the constants of this file instead of fitting")
     parser.add_argument("--report")
     parser.add_argument("--max-margin", type=float, default=500,
                         help="leave out participants whose 95%% margin is wider")
@@ -221,6 +266,14 @@ def main():
 
     sides = read_moves(args.moves)
     ratings = read_ratings(args.ratings, args.max_margin)
+    if args.check:
+        c = read_calibration(args.check)
+        text = report(sides, ratings, c, 0, args)
+        if args.report:
+            with open(args.report, "w") as f:
+                f.write(text)
+        sys.stdout.write(text)
+        return
     c, fitted_sides = fit(sides, ratings)
     with open(args.out, "w") as f:
         f.write("# Talvek tracker calibration: the whole-game estimate of a player from the moves the\n"

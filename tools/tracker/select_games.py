@@ -56,6 +56,8 @@ def main():
     parser.add_argument("--max-margin", type=float, default=500)
     parser.add_argument("--min-games", type=int, default=20)
     parser.add_argument("--seed", type=int, default=24)
+    parser.add_argument("--one-rated", action="store_true",
+                        help="also games with one unrated player (such as Adaptive), for a check")
     args = parser.parse_args()
 
     ratings = read_ratings(args.ratings, args.max_margin, args.min_games)
@@ -71,7 +73,8 @@ def main():
                     continue
                 if game.get("clock") != args.clock:
                     continue
-                if game.get("white") not in ratings or game.get("black") not in ratings:
+                rated = [game.get(side) in ratings for side in ("white", "black")]
+                if not (any(rated) if args.one_rated else all(rated)):
                     continue
                 key = (game["moves"], game["white"], game["black"])
                 if key in seen:
@@ -89,7 +92,8 @@ def main():
     bands = {}
     chosen = []
     for game in games:
-        wanted = [int(ratings[game[side]] // BAND_WIDTH) for side in ("white", "black")]
+        wanted = [int(ratings[game[side]] // BAND_WIDTH) for side in ("white", "black")
+                  if game[side] in ratings]
         # A game is taken for a band that still needs sides, unless it overfills the other one.
         if (any(bands.get(band, 0) < args.per_band for band in wanted)
                 and all(bands.get(band, 0) < 2 * args.per_band for band in wanted)):

@@ -39,9 +39,31 @@ std::string valueText(double value) {
   return text;
 }
 
-// Rates the game's moves after its book; false with `problem` at an illegal move.
+// The game's moves from the start position; false with `problem` at an illegal one.
+bool legalMoves(const LoggedGame& game, std::vector<Move>& moves, std::string& problem) {
+  Position pos;
+  std::string error;
+  parseFen(pos, START_FEN, error);
+  std::istringstream words(game.moves);
+  for (std::string text; words >> text;) {
+    const Move move = findLegalMove(pos, text);
+    if (move == NULL_MOVE) {
+      problem = "illegal move ";
+      problem.append(text).append(" at ply ").append(std::to_string(moves.size() + 1));
+      return false;
+    }
+    moves.push_back(move);
+    makeMove(pos, move);
+  }
+  return true;
+}
+
+// Rates the game's moves after its book; false with `problem` when a move is illegal (then
+// nothing is written for the game).
 bool replayGame(const LoggedGame& game, const std::string& id, int book, int depth,
                 std::ostream& out, std::string& problem) {
+  std::vector<Move> moves;
+  if (!legalMoves(game, moves, problem)) return false;
   // Every game starts from empty tables, so its values do not depend on the games before it.
   clear_search_state();
   tt().clear();
@@ -49,15 +71,8 @@ bool replayGame(const LoggedGame& game, const std::string& id, int book, int dep
   std::string error;
   parseFen(pos, START_FEN, error);
   std::vector<uint64_t> keys{pos.key};
-  std::istringstream moves(game.moves);
-  std::string text;
-  for (uint32_t ply = 0; moves >> text; ++ply) {
-    const Move move = findLegalMove(pos, text);
-    if (move == NULL_MOVE) {
-      problem = "illegal move ";
-      problem.append(text).append(" at ply ").append(std::to_string(ply + 1));
-      return false;
-    }
+  for (uint32_t ply = 0; ply < moves.size(); ++ply) {
+    const Move move = moves[ply];
     if (int(ply) >= book) {
       const PendingMove entry{pos, move, ply, keys};
       if (const auto scores = rate_to_depth(entry, depth)) {

@@ -53,7 +53,9 @@ std::string fieldProblem(const Field& field, const std::string& text, double& va
 }  // namespace
 
 const TrackerCalibration& default_tracker_calibration() {
-  static const TrackerCalibration fitted{3000, 500, 3, 500, 200, 150, 1.645};
+  // As fitted into data/tracker_calibration.txt on 2026-12-17 (368 game sides).
+  static const TrackerCalibration fitted{101355.7637, 17333.0971, 300,  500,
+                                         464.7314,    242.1591,   1.52};
   return fitted;
 }
 

@@ -142,6 +142,7 @@ std::optional<GameEstimate> game_estimate(const std::vector<RatedMove>& moves,
   const double sampling = slope * slope * variance / count;
   const double residual = calibration.residual * calibration.residual;
   result.sigma = std::sqrt(residual + sampling);
+  result.sampling_sigma = std::sqrt(sampling);
   result.firm = count >= FIRM_MOVES && sampling <= residual;
   const double half = calibration.range_z * result.sigma;
   result.low = std::clamp(raw - half, ESTIMATE_MIN, ESTIMATE_MAX);

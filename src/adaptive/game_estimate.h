@@ -57,7 +57,8 @@ struct GameEstimate {
   double estimate = 0;
   double low = 0;
   double high = 0;
-  double sigma = 0;  // standard deviation behind the range
+  double sigma = 0;           // standard deviation behind the range
+  double sampling_sigma = 0;  // the part of it that more moves of the game would shrink
   int moves = 0;     // moves counted
   // More moves would hardly narrow the range: at least 10 moves, and their share of sigma^2
   // is below the residual's.

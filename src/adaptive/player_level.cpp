@@ -90,7 +90,7 @@ std::optional<int> stated_opponent_elo() { return statedElo; }
 double target_level(double prior, double priorSigma, const std::optional<GameEstimate>& estimate) {
   if (!estimate) return prior;
   const double priorWeight = 1 / (priorSigma * priorSigma);
-  const double estimateWeight = 1 / (estimate->sigma * estimate->sigma);
+  const double estimateWeight = 1 / (estimate->sampling_sigma * estimate->sampling_sigma);
   return (prior * priorWeight + estimate->estimate * estimateWeight) /
          (priorWeight + estimateWeight);
 }

@@ -46,7 +46,9 @@ void set_stated_opponent_elo(std::optional<int> elo);
 std::optional<int> stated_opponent_elo();
 
 // Where the estimate points, weighing prior and estimate by their certainty: the mean of the
-// two with weights 1 / sigma^2 (the prior alone without an estimate).
+// two with weights 1 / sigma^2 (the prior alone without an estimate). The estimate's sigma is
+// its sampling part alone: the calibration's residual spread never shrinks within a game, and
+// counting it would keep the level from ever reaching a firm estimate.
 double target_level(double prior, double priorSigma, const std::optional<GameEstimate>& estimate);
 // One step from level toward target, at most maxStep long.
 double step_toward(double level, double target, double maxStep);

@@ -48,6 +48,7 @@ TEST(GameEstimate, FiguresOfTheFormula) {
   ASSERT_TRUE(one);
   EXPECT_NEAR(one->estimate, 3000 - 500 * std::log(3.0), 1e-9);
   EXPECT_NEAR(one->sigma, std::sqrt(200.0 * 200 + 500.0 / 3 * 500.0 / 3 * 150), 1e-9);
+  EXPECT_NEAR(one->sampling_sigma, 500.0 / 3 * std::sqrt(150.0), 1e-9);
   EXPECT_EQ(one->moves, 1);
   EXPECT_FALSE(one->firm);
   EXPECT_DOUBLE_EQ(one->low, ESTIMATE_MIN);  // the range reaches beyond both ends

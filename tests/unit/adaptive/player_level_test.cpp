@@ -16,7 +16,8 @@ namespace {
 GameEstimate estimateOf(double elo, double sigma) {
   GameEstimate e;
   e.estimate = elo;
-  e.sigma = sigma;
+  e.sampling_sigma = sigma;
+  e.sigma = std::sqrt(sigma * sigma + 400.0 * 400.0);  // a residual the target must ignore
   e.low = elo - 1.645 * sigma;
   e.high = elo + 1.645 * sigma;
   e.moves = 20;

@@ -93,7 +93,9 @@ bool playsBest(const std::string& label) {
 RootMove playedMove(AdaptiveDecision& decision, const SearchResult& result,
                     AdaptiveState& state) {
   const std::vector<RootMove>& lines = result.lines;
-  if (adaptive_strength() != AdaptiveStrength::Player || !playsBest(decision.label))
+  // A result without a move of its own (one built by hand, say) leaves the choice to the chooser.
+  if (adaptive_strength() != AdaptiveStrength::Player || !playsBest(decision.label) ||
+      result.best_move == NULL_MOVE)
     return lines[size_t(decision.index)];
   for (const RootMove& line : lines)
     if (line.move == result.best_move) {

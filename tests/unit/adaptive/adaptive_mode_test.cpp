@@ -197,6 +197,30 @@ std::vector<std::string> decide(const Position& pos, const SearchResult& result,
 // Fields of the "info string adaptive" line by position.
 constexpr size_t LABEL = 3, AFTER = 7, SELECTED = 13, SAMPLES = 15;
 
+TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelsOwnChoiceStandsForTheBestCandidate) {
+  const Position start = fromFen(START_FEN);
+  SearchResult result = openingResult(start);
+  ASSERT_GE(result.lines.size(), 2u);
+  // The level's noise picked the second line.
+  result.best_move = result.lines[1].move;
+  const SearchRequest request;  // no opening variety: the chooser's label stays "eroeffnung"
+  const struct {
+    AdaptiveStrength mode;
+    size_t line;
+  } cases[] = {{AdaptiveStrength::Full, 0}, {AdaptiveStrength::Player, 1}};
+  for (const auto& c : cases) {
+    set_adaptive_strength(c.mode);
+    reset_adaptive_game();
+    RootMove chosen;
+    const std::vector<std::string> words = decide(start, result, request, {start.key}, chosen);
+    EXPECT_EQ(words[LABEL], "eroeffnung");
+    EXPECT_EQ(chosen.move, result.lines[c.line].move) << adaptive_strength_name(c.mode);
+    EXPECT_EQ(words[SELECTED], moveToUci(result.lines[c.line].move));
+    EXPECT_EQ(words[AFTER], std::to_string(-result.lines[c.line].score));
+    EXPECT_EQ(adaptive_game().state.expected, -result.lines[c.line].score);
+  }
+}
+
 TEST_F(AdaptiveMode, RepeatedSearchesAndContinuationsOfTheGame) {
   const Position start = fromFen(START_FEN);
   const SearchResult result = openingResult(start);

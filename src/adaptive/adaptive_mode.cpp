@@ -5,6 +5,7 @@
 #include "adaptive/full_strength.h"
 #include "adaptive/opening_variety.h"
 #include "adaptive/performance_tracker.h"
+#include "adaptive/player_level.h"
 #include "bots/elo_profile.h"
 #include "bots/styles.h"
 #include "core/output.h"
@@ -41,13 +42,25 @@ void switchOn() {
   saved.strength = current_strength();
   saved.hashKib = int64_t(tt().size_bytes() / 1024);
 
-  applyStyle("Fire");
   fullStrength();
-  set_thread_count(0);
   tt().resize_mib(ADAPTIVE_HASH_MIB);
   adaptiveOn = true;
-  uciOut() << "info string Adaptive on: full strength, five candidates, fixed attack profile, hash "
-           << tt().size_bytes() / 1024 << " KiB, threads " << effective_thread_count() << '\n';
+  std::ostream& out = uciOut();
+  if (adaptive_strength() == AdaptiveStrength::Full) {
+    applyStyle("Fire");
+    set_thread_count(0);
+    out << "info string Adaptive on: full strength, five candidates, fixed attack profile, hash "
+        << tt().size_bytes() / 1024 << " KiB, threads " << effective_thread_count() << '\n';
+    return;
+  }
+  // The bots' levels were measured in the Normal style on one thread.
+  applyStyle("Normal");
+  set_thread_count(1);
+  const std::optional<int> stated = stated_opponent_elo();
+  out << "info string Adaptive on: the player's level from "
+      << (stated ? *stated : int(NEUTRAL_PRIOR_ELO)) << (stated ? " (stated)" : " (neutral start)")
+      << ", five candidates, Normal style, hash " << tt().size_bytes() / 1024 << " KiB, threads "
+      << effective_thread_count() << '\n';
 }
 
 void switchOff() {
@@ -68,6 +81,31 @@ bool continuesLastDecision(const AdaptiveGame& game, int64_t ply, int side,
   return gameKeys.size() <= 2 || gameKeys[gameKeys.size() - 2] == game.last_key;
 }
 
+// The labels under which the chooser plays its best candidate.
+bool playsBest(const std::string& label) {
+  static const char* const LABELS[] = {"eroeffnung",   "volle_staerke", "anpassung_folge",
+                                       "taktik",       "taktik_folge",  "helfen_keiner"};
+  return std::find(std::begin(LABELS), std::end(LABELS), label) != std::end(LABELS);
+}
+
+// The chooser's candidate; at the player's level, where the chooser would play the best move,
+// the level's own choice with its noise and blunders instead.
+RootMove playedMove(AdaptiveDecision& decision, const SearchResult& result,
+                    AdaptiveState& state) {
+  const std::vector<RootMove>& lines = result.lines;
+  // A result without a move of its own (one built by hand, say) leaves the choice to the chooser.
+  if (adaptive_strength() != AdaptiveStrength::Player || !playsBest(decision.label) ||
+      result.best_move == NULL_MOVE)
+    return lines[size_t(decision.index)];
+  for (const RootMove& line : lines)
+    if (line.move == result.best_move) {
+      decision.selected_for_player = state.expected = -line.score;
+      return line;
+    }
+  // A blunder beyond the candidates: its score is unknown, the best line's stands in.
+  return {result.best_move, result.score, {result.best_move}};
+}
+
 }  // namespace
 
 AdaptiveGame& adaptive_game() {
@@ -84,12 +122,15 @@ bool set_adaptive(const std::string& value) {
   }
   const bool on = value == "true";
   if (on == adaptiveOn) return false;
+  const bool wasTracking = tracker_enabled();
   if (on)
     switchOn();
   else
     switchOff();
   reset_adaptive_game();
-  reset_tracker();
+  reset_player_level();
+  // The game goes on: a tracker that keeps working keeps what it rated.
+  if (tracker_enabled() != wasTracking) reset_tracker();
   return true;
 }
 
@@ -134,7 +175,7 @@ RootMove adaptive_decide(const Position& pos, const SearchResult& result,
       game.state.expected = decision.selected_for_player;
     }
   }
-  const RootMove& chosen = lines[size_t(decision.index)];
+  const RootMove chosen = playedMove(decision, result, game.state);
   Position after = pos;
   makeMove(after, chosen.move);
   game.last_key = after.key;

@@ -1,6 +1,7 @@
 #include "adaptive/performance_tracker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "adaptive/adaptive_mode.h"
@@ -18,10 +19,23 @@ bool livePerformanceOn = false;
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
+// " <side>_estimate E <side>_low L <side>_high H <side>_firm B <side>_estimate_moves N", the
+// figures "none" before the side's first counted move.
+void writeEstimate(std::ostream& out, const char* side, const std::optional<GameEstimate>& e) {
+  const auto figure = [&](double value) {
+    return e ? std::to_string(int(std::lround(value))) : std::string("none");
+  };
+  out << ' ' << side << "_estimate " << figure(e ? e->estimate : 0) << ' ' << side << "_low "
+      << figure(e ? e->low : 0) << ' ' << side << "_high " << figure(e ? e->high : 0) << ' '
+      << side << "_firm " << boolText(e && e->firm) << ' ' << side << "_estimate_moves "
+      << (e ? e->moves : 0);
+}
+
 }  // namespace
 
 void PerformanceTracker::reset() {
   for (SideRating& side : rating) reset_rating(side);
+  for (std::vector<RatedMove>& moves : rated) moves.clear();
   std::fill(std::begin(samples), std::end(samples), 0);
   std::fill(std::begin(last_ply), std::end(last_ply), 0);
   pending.clear();
@@ -63,14 +77,19 @@ void PerformanceTracker::record_game(const Position& start, const std::vector<Mo
   }
 }
 
+double board_move_loss(const Position& before, int best, int played) {
+  const int queens = popCount(before.pieces[QUEEN]);
+  const int minorAndRook =
+      popCount(before.pieces[KNIGHT] | before.pieces[BISHOP] | before.pieces[ROOK]);
+  return move_loss(best, played, queens, minorAndRook);
+}
+
 void PerformanceTracker::rate_front(int best, int played) {
   const PendingMove& entry = pending.front();
-  const Position& board = entry.before;
-  const int queens = popCount(board.pieces[QUEEN]);
-  const int minorAndRook =
-      popCount(board.pieces[KNIGHT] | board.pieces[BISHOP] | board.pieces[ROOK]);
-  const int colour = board.sideToMove;
-  rate_move(rating[colour], played, move_loss(best, played, queens, minorAndRook));
+  const int colour = entry.before.sideToMove;
+  const double value = board_move_loss(entry.before, best, played);
+  rate_move(rating[colour], played, value);
+  rated[colour].push_back({double(best), value});
   ++samples[colour];
   last_ply[colour] = int32_t(entry.ply + 1);
   processed = entry.ply + 1;
@@ -81,6 +100,10 @@ void PerformanceTracker::rate_front(int best, int played) {
 void PerformanceTracker::store_analysis(const Position& pos, const SearchResult& result) {
   cache_fen = toFen(pos);
   cache_moves = root_moves(result);
+}
+
+std::optional<GameEstimate> PerformanceTracker::estimate(int colour) const {
+  return game_estimate(rated[colour], tracker_calibration());
 }
 
 std::string PerformanceTracker::report(bool active) const {
@@ -96,6 +119,8 @@ std::string PerformanceTracker::report(bool active) const {
        << pending.size() << " revision " << revision << " skipped " << skipped
        << " white_lossguard " << boolText(rating[WHITE].loss_guard) << " black_lossguard "
        << boolText(rating[BLACK].loss_guard) << " status " << status;
+  writeEstimate(line, "white", estimate(WHITE));
+  writeEstimate(line, "black", estimate(BLACK));
   return line.str();
 }
 

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "adaptive/game_estimate.h"
 #include "adaptive/rating_model.h"
 #include "core/position.h"
 #include "search/search_result.h"
@@ -27,6 +29,10 @@ struct PendingMove {
   std::vector<uint64_t> keys;   // game keys up to and including `before`, for repetitions
 };
 
+// The value the rating model gives a move played on `before` (the mover to move), from the best
+// and the played move's scores.
+double board_move_loss(const core::Position& before, int best, int played);
+
 struct PerformanceTracker {
   std::string game_fen;
   std::vector<core::Move> game_moves;
@@ -39,6 +45,7 @@ struct PerformanceTracker {
   std::string cache_fen;            // last position searched at full strength
   std::vector<search::RootMove> cache_moves;
   SideRating rating[2];
+  std::vector<RatedMove> rated[2];  // every move rated in the game, per side
 
   void reset();
   // The game of a "position" command: its start position and the moves applied to it.
@@ -47,6 +54,8 @@ struct PerformanceTracker {
   void rate_front(int best, int played);
   // Keeps a full-strength result of a position for rating the reply from it.
   void store_analysis(const core::Position& pos, const search::SearchResult& result);
+  // The whole-game estimate of a side; none before its first counted move.
+  std::optional<GameEstimate> estimate(int colour) const;
   // The words after "info string " of the performance line.
   std::string report(bool active) const;
 };

@@ -18,13 +18,10 @@ namespace {
 
 constexpr int64_t MAX_BUDGET_MS = 100;
 constexpr int64_t MIN_BUDGET_MS = 8;  // below this no search says anything useful
-constexpr int TRACKER_DEPTH = 8;
 
 int64_t nowMs() { return nowNanoseconds() / 1000000; }
 
-bool stopped(const SearchRequest& request) {
-  return request.callerStop && request.callerStop->load();
-}
+bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
 
 const RootMove* findCandidate(const std::vector<RootMove>& candidates, Move move) {
   for (const RootMove& candidate : candidates)
@@ -33,16 +30,17 @@ const RootMove* findCandidate(const std::vector<RootMove>& candidates, Move move
 }
 
 // A short search of the entry's position; its "info" lines go nowhere. No move overhead:
-// the time is the engine's own, with no GUI in between.
-SearchResult trackerSearch(const PendingMove& entry, const SearchRequest& parent, int multiPv,
-                           int64_t movetime, const std::vector<Move>* restriction) {
+// the time is the engine's own, with no GUI in between. A move time of 0 searches to the
+// depth alone.
+SearchResult trackerSearch(const PendingMove& entry, const std::atomic<bool>* stop, int depth,
+                           int multiPv, int64_t movetime, const std::vector<Move>* restriction) {
   static std::ostream discard(nullptr);
   SearchRequest request;
   request.limits.multiPV = multiPv;
-  request.limits.depth = TRACKER_DEPTH;
+  request.limits.depth = depth;
   request.limits.movetime = movetime;
   request.limits.moveOverhead = 0;
-  request.callerStop = parent.callerStop;
+  request.callerStop = stop;
   if (restriction) {
     request.hasSearchMoves = true;
     request.searchMoves = *restriction;
@@ -61,28 +59,35 @@ std::vector<Move> restrictionFor(const std::vector<RootMove>& candidates, Move p
   return moves;
 }
 
-// Searches the entry at full strength within its share of the time; the candidate list
-// afterwards holds the played move unless time or a stop cut the searches short.
-bool analyse(const PendingMove& entry, const SearchRequest& request, int64_t perMoveMs,
-             std::vector<RootMove>& candidates) {
+// Searches the entry at full strength, within its share of the time when perMoveMs > 0, else
+// to the depth alone; the candidate list afterwards holds the played move unless time or a
+// stop cut the searches short.
+bool analyse(const PendingMove& entry, const std::atomic<bool>* stop, int depth,
+             int64_t perMoveMs, std::vector<RootMove>& candidates) {
   const int64_t start = nowMs();
+  const auto timeFor = [&](int64_t share) { return perMoveMs > 0 ? std::max<int64_t>(2, share) : 0; };
   FullStrengthScope fullStrength;
-  int depth = 1;
+  int reached = 1;
   if (candidates.empty()) {
-    const SearchResult first =
-        trackerSearch(entry, request, 3, std::max<int64_t>(2, perMoveMs / 3), nullptr);
+    const SearchResult first = trackerSearch(entry, stop, depth, 3, timeFor(perMoveMs / 3), nullptr);
     candidates = root_moves(first);
-    depth = first.depth;
+    reached = first.depth;
   }
-  if (!stopped(request) && !candidates.empty()) {
+  if (!stopped(stop) && !candidates.empty()) {
     const std::vector<Move> restriction = restrictionFor(candidates, entry.move);
-    const int64_t left = perMoveMs - (nowMs() - start);
-    const SearchResult second = trackerSearch(entry, request, int(restriction.size()),
-                                              std::max<int64_t>(2, left), &restriction);
+    const SearchResult second =
+        trackerSearch(entry, stop, depth, int(restriction.size()),
+                      timeFor(perMoveMs - (nowMs() - start)), &restriction);
     candidates = root_moves(second);
-    depth = second.depth;
+    reached = second.depth;
   }
-  return !stopped(request) && depth > 0 && findCandidate(candidates, entry.move);
+  return !stopped(stop) && reached > 0 && findCandidate(candidates, entry.move);
+}
+
+MoveScores scoresOf(const std::vector<RootMove>& candidates, Move played) {
+  int best = candidates[0].score;
+  for (const RootMove& candidate : candidates) best = std::max(best, candidate.score);
+  return {best, findCandidate(candidates, played)->score};
 }
 
 }  // namespace
@@ -104,7 +109,7 @@ void run_tracker_phase(const SearchRequest& request, const Position& root) {
   const int64_t deadline = nowMs() + budget;
   PerformanceTracker& tracker = performance_tracker();
 
-  while (!stopped(request)) {
+  while (!stopped(request.callerStop)) {
     PendingMove entry;
     std::vector<RootMove> candidates;
     size_t pendingCount;
@@ -125,16 +130,20 @@ void run_tracker_phase(const SearchRequest& request, const Position& root) {
           std::max<int64_t>(1, int64_t(pendingCount) - (request.ponder && pendingCount > 1));
       int64_t perMove = remaining / searches;
       if (perMove < 5) perMove = 4;
-      if (!analyse(entry, request, perMove, candidates)) return;
+      if (!analyse(entry, request.callerStop, TRACKER_DEPTH, perMove, candidates)) return;
     }
 
-    int best = candidates[0].score;
-    for (const RootMove& candidate : candidates) best = std::max(best, candidate.score);
-    const int played = findCandidate(candidates, entry.move)->score;
+    const MoveScores scores = scoresOf(candidates, entry.move);
     // The UCI thread changes the game only between searches, so the front is still the entry.
     std::lock_guard lock(tracker_mutex());
-    tracker.rate_front(best, played);
+    tracker.rate_front(scores.best, scores.played);
   }
+}
+
+std::optional<MoveScores> rate_to_depth(const PendingMove& entry, int depth) {
+  std::vector<RootMove> candidates;
+  if (!analyse(entry, nullptr, depth, 0, candidates)) return std::nullopt;
+  return scoresOf(candidates, entry.move);
 }
 
 }  // namespace talvek::adaptive

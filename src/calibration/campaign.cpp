@@ -14,11 +14,29 @@ using namespace match;
 
 namespace {
 
+// Words split at blanks, except that an option value in double quotes (name="a b c") stays one
+// word, without its quotes; an unclosed quote keeps its opening quote for the reader to refuse.
 std::vector<std::string> words_of(const std::string& line) {
   std::istringstream in(line.substr(0, line.find('#')));
   std::vector<std::string> words;
-  for (std::string word; in >> word;) words.push_back(word);
+  for (std::string word; in >> word;) {
+    const size_t quote = word.find("=\"");
+    if (quote != std::string::npos) {
+      const auto closed = [&] { return word.size() > quote + 2 && word.back() == '"'; };
+      for (std::string more; !closed() && in >> more;) word += ' ' + more;
+      if (closed()) {
+        word.erase(quote + 1, 1);
+        word.pop_back();
+      }
+    }
+    words.push_back(word);
+  }
   return words;
+}
+
+// name=value, with the value quoted when it holds a blank.
+std::string option_text(const std::string& name, const std::string& value) {
+  return name + '=' + (value.find(' ') == std::string::npos ? value : '"' + value + '"');
 }
 
 // Calls take(line number, words) for every line that holds words, until it returns false.
@@ -154,6 +172,7 @@ class Reader {
       const size_t equals = w[i].find('=');
       if (equals == 0 || equals == std::string::npos || equals + 1 == w[i].size())
         return fail("option '" + w[i] + "' is not name=value");
+      if (w[i][equals + 1] == '"') return fail("option '" + w[i] + "' has no closing quote");
       p.options.emplace_back(w[i].substr(0, equals), w[i].substr(equals + 1));
     }
     campaign_.participants.push_back(p);
@@ -272,7 +291,7 @@ std::string job_list_text(const Campaign& campaign, const std::vector<Job>& jobs
   out << "# calibration job list: " << jobs.size() << " jobs\n";
   for (const Participant& p : campaign.participants) {
     out << (p.ruler ? "ruler " : "participant ") << p.id << ' ' << p.label << ' ' << p.program;
-    for (const auto& [name, value] : p.options) out << ' ' << name << '=' << value;
+    for (const auto& [name, value] : p.options) out << ' ' << option_text(name, value);
     out << '\n';
   }
   for (const Anchor& anchor : campaign.anchors)

@@ -38,6 +38,16 @@ bool readShownElo(const std::string& word, int& elo) {
   }
 }
 
+// A figure of the estimate: a whole number, or "none" (nullopt inside a true result).
+bool readFigure(const std::string& word, std::optional<int>& figure) {
+  figure.reset();
+  if (word == "none") return true;
+  int value = 0;
+  if (word == ABOVE_CAP || !readShownElo(word, value)) return false;
+  figure = value;
+  return true;
+}
+
 }  // namespace
 
 std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line) {
@@ -47,18 +57,30 @@ std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line) 
   if (info != "info" || string != "string" || performance != "performance") return std::nullopt;
   PerformanceFigures figures;
   bool seen[2] = {false, false};
+  std::optional<int> estimate[2], low[2], high[2];
+  bool firm[2] = {false, false};
   for (std::string key, value; words >> key >> value;) {
     const int color = key.starts_with("white") ? 0 : key.starts_with("black") ? 1 : -1;
     if (color < 0) continue;
-    if (key == "white" || key == "black") {
+    const std::string_view field = std::string_view(key).substr(5);
+    if (field.empty()) {
       if (!readShownElo(value, figures.elo[color])) return std::nullopt;
       figures.shown[color] = value;
       seen[color] = true;
-    } else if (key.ends_with("_samples")) {
+    } else if (field == "_samples") {
       figures.samples[color] = std::atoi(value.c_str());
+    } else if (field == "_estimate" || field == "_low" || field == "_high") {
+      std::optional<int>& figure =
+          field == "_estimate" ? estimate[color] : field == "_low" ? low[color] : high[color];
+      if (!readFigure(value, figure)) return std::nullopt;
+    } else if (field == "_firm") {
+      firm[color] = value == "true";
     }
   }
   if (!seen[0] || !seen[1]) return std::nullopt;
+  for (int color = 0; color < 2; ++color)
+    if (estimate[color] && low[color] && high[color])
+      figures.range[color] = EstimateRange{*estimate[color], *low[color], *high[color], firm[color]};
   return figures;
 }
 

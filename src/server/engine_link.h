@@ -26,15 +26,24 @@ struct EngineRole {
   bool liveEstimate = false;
 };
 
+// The whole-game estimate of one side with its range.
+struct EstimateRange {
+  int estimate = 0, low = 0, high = 0;
+  bool firm = false;  // more moves would hardly narrow the range
+};
+
 // The figures of one "info string performance" line that the page shows.
 struct PerformanceFigures {
   int elo[2] = {0, 0};   // by colour; the cap + 100 when shown as above the cap
   std::string shown[2];  // as printed: "1400" or ">2800"
   int samples[2] = {0, 0};
+  std::optional<EstimateRange> range[2];  // none before the side's first counted move
 };
 
-// Reads "info string performance white W black B ... white_samples n black_samples n ...";
-// nullopt for any other line.
+// Reads "info string performance white W black B ... white_samples n black_samples n ...
+// white_estimate E white_low L white_high H white_firm F ..." (estimate, low and high "none"
+// before there is one; an engine without these fields gives no range); nullopt for any other
+// line.
 std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line);
 
 enum class ThinkEnd { Move, Cancelled, Died, Hung };

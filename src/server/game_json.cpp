@@ -96,6 +96,9 @@ json stateJson(const GameSnapshot& shot) {
   json estimate = nullptr;
   if (shot.estimate)
     estimate = {{"elo", shot.estimate->elo},
+                {"low", shot.estimate->low},
+                {"high", shot.estimate->high},
+                {"firm", shot.estimate->firm},
                 {"label", shot.estimate->label},
                 {"samples", shot.estimate->samples},
                 {"history", shot.estimate->history}};

@@ -171,11 +171,16 @@ void GameSession::engineTurn(std::string positionCommand, std::string goCommand,
 
 void GameSession::updateEstimateLocked(const PerformanceFigures& figures) {
   const int player = setup_.playerColor;
-  if (figures.samples[player] == 0) return;
+  const std::optional<EstimateRange>& range = figures.range[player];
+  if (!range) return;  // nothing counted yet: the page keeps waiting
   PlayerEstimate estimate = estimate_.value_or(PlayerEstimate{});
-  if (figures.samples[player] > estimate.samples) estimate.history.push_back(figures.elo[player]);
-  estimate.elo = figures.elo[player];
-  estimate.label = figures.shown[player];
+  if (figures.samples[player] > estimate.samples) estimate.history.push_back(range->estimate);
+  estimate.elo = range->estimate;
+  estimate.low = range->low;
+  estimate.high = range->high;
+  estimate.firm = range->firm;
+  estimate.label = range->firm ? std::to_string(range->estimate)
+                               : std::to_string(range->low) + "-" + std::to_string(range->high);
   estimate.samples = figures.samples[player];
   estimate_ = estimate;
 }

@@ -33,9 +33,12 @@ struct GameSetup {
   std::string startFen;  // empty for the standard start position
 };
 
+// The player's whole-game estimate as the page shows it.
 struct PlayerEstimate {
   int elo = 0;
-  std::string label;  // as the engine shows it: "1400", or ">2800" above its cap
+  int low = 0, high = 0;  // the range that holds the player's rating
+  bool firm = false;      // more moves would hardly narrow the range
+  std::string label;      // "1650" once firm, the range "1450-1850" before
   int samples = 0;
   std::vector<int> history;  // one entry per rise in the player's rated moves
 };

@@ -8,6 +8,8 @@
 #include "bots/data_files.h"
 #include "bots/elo_label.h"
 #include "calibration/calibrate_cli.h"
+#include "calibration/tracker_replay.h"
+#include "eval/weights_file.h"
 #include "match/match_cli.h"
 #include "selftest/selftest.h"
 #include "tools/selfplay.h"
@@ -27,6 +29,15 @@ namespace {
 void loadLabelMapForTool(int argc, char** argv) {
   if (argc >= 1 && argv[0]) setExecutableDirectory(argv[0]);
   loadLabelMap(std::cout);
+}
+
+// The replay rates moves with the evaluation the engine plays with: the default weights file.
+void loadWeightsForTool(int argc, char** argv) {
+  if (argc >= 1 && argv[0]) setExecutableDirectory(argv[0]);
+  const std::string path = findDataFile("weights_default.txt");
+  std::string message;
+  if (!path.empty() && !eval::loadWeightsFile(path, message))
+    std::cerr << "weights_default.txt not loaded: " << message << std::endl;
 }
 
 }  // namespace
@@ -68,6 +79,10 @@ int runToolOption(int argc, char** argv) {
                      textArgument(argc, argv, 6, "reports/selfplay.txt"), std::cout);
   if (option == "--match") return runMatchOption(argc, argv, std::cout);
   if (option == "--calibrate") return run_calibrate_option(argc, argv, std::cout);
+  if (option == "--tracker-replay") {
+    loadWeightsForTool(argc, argv);
+    return run_tracker_replay(argc, argv, std::cout);
+  }
   if (option == "--tune") {
     TuneSettings settings;
     settings.games = intArgument(argc, argv, 2, settings.games);

@@ -44,6 +44,8 @@ const char* USAGE =
     "                              Texel tuning: self play data, then fit the weights\n"
     "  --calibrate plan|job|run|fit ...\n"
     "                              measure the bots' strength on a ruler (run it alone for help)\n"
+    "  --tracker-replay <games.jsonl> [depth]\n"
+    "                              rate logged games' moves as the live tracker does\n"
     "  --serve [--port N] [--host ADDR] [--max-games N] [--idle-seconds N]\n"
     "                              serve the play page on http://127.0.0.1:8080\n"
     "                              (port 0: any free port; other hosts than loopback\n"

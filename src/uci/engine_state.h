@@ -6,14 +6,22 @@
 #include <thread>
 #include <vector>
 
+#include "core/move.h"
 #include "core/position.h"
 
 namespace talvek::uci {
 
 struct EngineState {
-  EngineState() { core::clear(position); }
+  EngineState() {
+    core::clear(position);
+    core::clear(gameStart);
+  }
   core::Position position;
   std::vector<uint64_t> gameKeys;  // start position's key, then one per move applied
+  // The game of the last "position": its start and the moves applied to it.
+  bool hasGame = false;
+  core::Position gameStart;
+  std::vector<core::Move> gameMoves;
   bool debug = false;
   bool prepared = false;  // "performance prepare": the next search only prepares the tracker
   std::atomic<bool> stopRequested{false};

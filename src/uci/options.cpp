@@ -6,6 +6,7 @@
 
 #include "adaptive/adaptive_mode.h"
 #include "adaptive/performance_tracker.h"
+#include "adaptive/player_level.h"
 #include "bots/bot_catalog.h"
 #include "bots/data_dir.h"
 #include "bots/elo_label.h"
@@ -53,6 +54,9 @@ UciOption styleOption() {
   UciOption option{"Style", "combo", "Normal", "Normal", 0, 0, -1, {}};
   for (const StyleProfile& style : STYLE_PROFILES) option.vars.emplace_back(style.name);
   return option;
+}
+UciOption comboOption(const std::string& name, std::vector<std::string> choices) {
+  return {name, "combo", choices.front(), choices.front(), 0, 0, -1, choices};
 }
 UciOption buttonOption(const std::string& name) { return {name, "button", "", "", 0, 0, -1, {}}; }
 
@@ -202,6 +206,32 @@ void switchAdaptive(UciOption& option, const std::string& value) {
     options = std::move(*saved);
     saved.reset();
   }
+  // A tracker the switch turned on starts with the game so far.
+  const EngineState& state = engineState();
+  if (state.hasGame) track_position(state.gameStart, state.gameMoves);
+}
+
+// "<title> <elo> <computer|human> <name>": a stated Elo is where the player's level starts.
+void setOpponent(UciOption& option, const std::string& value) {
+  Opponent opponent;
+  std::string error;
+  if (!parse_uci_opponent(value, opponent, error)) {
+    uciOut() << "info string UCI_Opponent ignored: " << error
+             << " (expected <GM|IM|FM|WGM|WIM|none> <elo|none> <computer|human> <name>)\n";
+    return;
+  }
+  set_stated_opponent_elo(opponent.elo);
+  storeSurvivingValue(option, value);
+}
+
+void setAdaptiveStrength(UciOption& option, const std::string& value) {
+  AdaptiveStrength strength;
+  if (!parse_adaptive_strength(value, strength)) {
+    uciOut() << "info string AdaptiveStrength expects player or full\n";
+    return;
+  }
+  set_adaptive_strength(strength);
+  option.value = value;
 }
 
 void dispatch(UciOption& option, const std::string& value) {
@@ -222,6 +252,8 @@ void dispatch(UciOption& option, const std::string& value) {
     return;
   }
   if (option.name == "Adaptive") return switchAdaptive(option, value);
+  if (option.name == "UCI_Opponent") return setOpponent(option, value);
+  if (option.name == "AdaptiveStrength") return setAdaptiveStrength(option, value);
   if (option.name == "Move Overhead") {
     moveOverheadMs = std::clamp(readInteger(value), 0, 5000);
     storeSurvivingValue(option, std::to_string(moveOverheadMs));
@@ -232,6 +264,12 @@ void dispatch(UciOption& option, const std::string& value) {
     runButton(option);
   else
     setStoredOption(option, value);
+}
+
+// The Adaptive mode overrides every other setting; a GUI still names the opponent of each game.
+bool allowedWhileAdaptive(const std::string& name) {
+  return name == "Adaptive" || name == "LivePerformance" || name == "Move Overhead" ||
+         name == "UCI_Opponent";
 }
 
 std::string joinWords(const std::vector<std::string>& words) {
@@ -266,6 +304,8 @@ void buildOptions() {
       buttonOption("ResetWeights"),
       buttonOption("ShowWeights"),
       buttonOption("ListBots"),
+      stringOption("UCI_Opponent"),
+      comboOption("AdaptiveStrength", {"player", "full"}),
   };
   for (int i = 0; i < weight_count(); ++i) {
     const WeightRow& row = weight_row(i);
@@ -305,7 +345,7 @@ void setOption(std::istream& words) {
   const std::string name = joinWords(nameWords);
   const std::string value = joinWords(valueWords);
 
-  if (adaptiveMode() && name != "Adaptive" && name != "LivePerformance" && name != "Move Overhead") {
+  if (adaptiveMode() && !allowedWhileAdaptive(name)) {
     uciOut() << "info string Adaptive active: ignored option " << name << '\n';
     return;
   }

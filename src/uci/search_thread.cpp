@@ -1,11 +1,13 @@
 #include "uci/search_thread.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "adaptive/adaptive_mode.h"
 #include "adaptive/full_strength.h"
 #include "adaptive/opening_variety.h"
 #include "adaptive/performance_tracker.h"
+#include "adaptive/player_level.h"
 #include "adaptive/tracker_phase.h"
 #include "core/clock.h"
 #include "core/output.h"
@@ -93,6 +95,12 @@ void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> ga
   run_tracker_phase(request, pos);
   chargeElapsed(request.limits, pos.sideToMove, (nowNanoseconds() - start) / 1000000);
   if (request.prepare) return prepareSearch(std::move(request), pos, gameKeys);
+  if (adaptiveMode() && adaptive_strength() == AdaptiveStrength::Player) {
+    std::ostringstream level;
+    follow_player(pos.sideToMove ^ 1, game_ply(pos), level);
+    std::lock_guard lock(outputMutex());
+    uciOut() << level.str() << std::flush;
+  }
 
   SearchResult result;
   run_search(result, pos, request, gameKeys, uciOut());

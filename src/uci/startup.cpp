@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "adaptive/game_estimate.h"
 #include "bots/bot_catalog.h"
 #include "bots/data_dir.h"
 #include "bots/elo_label.h"
@@ -17,6 +18,7 @@
 
 namespace talvek::uci {
 
+using namespace adaptive;
 using namespace bots;
 using namespace core;
 using namespace eval;
@@ -59,6 +61,7 @@ void loadStartupData() {
   }
 
   loadLabelMap(uciOut());
+  load_tracker_calibration(uciOut());
 
   botCatalog().clear();
   const std::string botsPath = findDataFile("bots.txt");

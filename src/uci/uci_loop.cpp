@@ -6,6 +6,7 @@
 
 #include "adaptive/adaptive_mode.h"
 #include "adaptive/performance_tracker.h"
+#include "adaptive/player_level.h"
 #include "bots/bot_catalog.h"
 #include "core/clock.h"
 #include "core/movegen.h"
@@ -65,6 +66,7 @@ void commandNewGame() {
   waitForSearch();
   clear_search_state();
   reset_adaptive_game();
+  reset_player_level();
   reset_tracker();
   engineState().gameKeys.clear();
 }
@@ -103,6 +105,9 @@ void commandPosition(std::istream& words) {
     makeMove(state.position, move);
     state.gameKeys.push_back(state.position.key);
   }
+  state.hasGame = true;
+  state.gameStart = start;
+  state.gameMoves = applied;
   track_position(start, applied);
 }
 

@@ -37,13 +37,16 @@ class AdaptiveUci : public ::testing::Test {
     return "";
   }
 
+  void switchingRestoresEverything(const std::string& mode, const std::string& onLine);
+
   EngineSession engine;
 };
 
-TEST_F(AdaptiveUci, SwitchingOffRestoresEveryOptionWeightAndTheHash) {
-  for (const char* setting :
-       {"setoption name Hash value 64", "setoption name Threads value 1",
-        "setoption name Style value Fortress", "setoption name Pawns.Isolated value -33",
+// Switching on (in the given AdaptiveStrength mode) and off again restores everything.
+void AdaptiveUci::switchingRestoresEverything(const std::string& mode, const std::string& onLine) {
+  for (const std::string& setting : std::vector<std::string>{
+           "setoption name AdaptiveStrength value " + mode, "setoption name Hash value 64",
+           "setoption name Threads value 1", "setoption name Style value Fortress", "setoption name Pawns.Isolated value -33",
         "setoption name MultiPV value 2", "setoption name UCI_LimitStrength value true",
         "setoption name UCI_Elo value 1400"})
     reply(setting);
@@ -53,9 +56,7 @@ TEST_F(AdaptiveUci, SwitchingOffRestoresEveryOptionWeightAndTheHash) {
 
   const std::vector<std::string> on = reply("setoption name Adaptive value true");
   ASSERT_EQ(on.size(), 1u);
-  EXPECT_TRUE(startsWith(on[0], "info string Adaptive on: full strength, five candidates, fixed "
-                                "attack profile, hash 32768 KiB, threads "))
-      << on[0];
+  EXPECT_TRUE(startsWith(on[0], onLine)) << on[0];
   EXPECT_TRUE(reply("setoption name Adaptive value true").empty());
   EXPECT_NE(reply("weights"), weights);
   EXPECT_EQ(reply("setoption name Hash value 128"),
@@ -79,6 +80,18 @@ TEST_F(AdaptiveUci, SwitchingOffRestoresEveryOptionWeightAndTheHash) {
   EXPECT_EQ(widest, 2);
   EXPECT_EQ(reply("setoption name UCI_LimitStrength value true"),
             std::vector<std::string>{"info string strength limited to 1400 elo"});
+}
+
+TEST_F(AdaptiveUci, SwitchingOffRestoresEveryOptionWeightAndTheHash) {
+  switchingRestoresEverything("full",
+                              "info string Adaptive on: full strength, five candidates, fixed "
+                              "attack profile, hash 32768 KiB, threads ");
+}
+
+TEST_F(AdaptiveUci, SwitchingOffRestoresEverythingAtThePlayersLevelToo) {
+  switchingRestoresEverything("player",
+                              "info string Adaptive on: the player's level from 1500 (neutral "
+                              "start), five candidates, Normal style, hash 32768 KiB, threads 1");
 }
 
 TEST_F(AdaptiveUci, DecisionLinesAndTheReportedMove) {

@@ -226,3 +226,32 @@ TEST(EloLabels, InternalIdsReachBelowTheWeakestLabel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tracker's calibration constants sit in the same data directory.
+TEST(TrackerCalibrationFile, ABrokenFileIsReportedOnceAndTheBuiltInConstantsServe) {
+  const Installation installed("");
+  const fs::path file = installed.dir / "data" / "tracker_calibration.txt";
+  ASSERT_TRUE(fs::exists(file)) << "the build's data carry the fitted constants";
+  const std::string input =
+      "setoption name LivePerformance value true\nposition startpos moves e2e4\ngo movetime 300\n"
+      "position startpos moves e2e4\nperformance\n";  // "position" waits for the search
+  const ProcessResult good = installed.run({}, input);
+  EXPECT_EQ(good.exitStatus, 0);
+  EXPECT_EQ(good.output.find("tracker calibration error"), std::string::npos) << good.output;
+
+  std::ofstream(file) << "# broken\nintercept 3000\nscale fast\n";
+  const ProcessResult broken = installed.run({}, input);
+  EXPECT_EQ(broken.exitStatus, 0);
+  EXPECT_TRUE(startsWith(broken.output, "info string tracker calibration error: " + file.string() +
+                                            " line 3: scale 'fast' is not a number (built-in "
+                                            "constants are used)\n"))
+      << broken.output;
+  EXPECT_EQ(broken.output.find("calibration error", 40), std::string::npos) << "reported once";
+  // The engine plays on and the tracker still rates White's move.
+  EXPECT_NE(broken.output.find("bestmove "), std::string::npos);
+  EXPECT_NE(broken.output.find("white_estimate_moves 1"), std::string::npos) << broken.output;
+}
+
+}  // namespace

@@ -39,7 +39,10 @@ TEST_F(Performance, FreshAndDisabledLines) {
   EXPECT_EQ(performance(),
             "info string performance white >2800 black >2800 window 3 active true white_samples 0 "
             "black_samples 0 white_ply 0 black_ply 0 pending 0 revision 1 skipped 0 "
-            "white_lossguard false black_lossguard false status initial");
+            "white_lossguard false black_lossguard false status initial white_estimate none "
+            "white_low none white_high none white_firm false white_estimate_moves 0 "
+            "black_estimate none black_low none black_high none black_firm false "
+            "black_estimate_moves 0");
   engine.send("setoption name LivePerformance value false");
   const std::string off = performance();
   EXPECT_EQ(field(off, "active"), "false");

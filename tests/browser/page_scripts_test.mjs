@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 import { bannerWords } from '../../data/web/js/banner.js';
 import { clockText } from '../../data/web/js/clocks.js';
+import { estimateText } from '../../data/web/js/estimate.js';
 import { kingSquare, parseFen } from '../../data/web/js/fen.js';
 
 test('clock text: minutes and seconds, tenths in the last ten seconds, never a rounded-up ten', () => {
@@ -35,4 +36,13 @@ test('FEN reading: pieces, side to move, move number and kings', () => {
   assert.deepEqual([...endgame.pieces].sort(), [['a2', 'bK'], ['e1', 'wK'], ['e7', 'wP']]);
   assert.deepEqual([endgame.turn, endgame.fullmove], ['black', 41]);
   assert.deepEqual([kingSquare(endgame.pieces, 'white'), kingSquare(endgame.pieces, 'black')], ['e1', 'a2']);
+});
+
+test('estimate text: a range until the estimate is firm, then the figure with its range', () => {
+  assert.equal(estimateText({ elo: 1650, low: 1450, high: 1850, firm: false, label: '1450-1850' }),
+    'Your live estimate: 1450 to 1850 Elo (not yet firm)');
+  assert.equal(estimateText({ elo: 1650, low: 1480, high: 1820, firm: true, label: '1650' }),
+    'Your live estimate: 1650 Elo (1480 to 1820)');
+  // A server without ranges: the figure it sends.
+  assert.equal(estimateText({ elo: 2900, label: '>2800' }), 'Your live estimate: >2800 Elo');
 });

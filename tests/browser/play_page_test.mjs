@@ -100,14 +100,22 @@ async function adaptiveCase(page, server, binary, reports) {
   const id = await startFromForm(page, { opponent: 'adaptive', color: 'white', clock: 'untimed' });
   await expectFitsPhone(page);
   assert.equal(await visible(page, '#estimate-line'), true, 'Adaptive shows the estimate line from the start');
+  assert.match(await text(page, '#estimate-text'), /waiting/, 'no estimate yet: the line says it waits');
   const random = randomSource(Number(process.env.TALVEK_BROWSER_SEED ?? 16));
   let state = await server.state(id);
   for (let played = 0; played < MAX_PLAYER_MOVES && state.result === null && !state.estimate; played += 1)
     state = await playOneMove(page, server, id, random, tapSquare);
   assert.ok(state.estimate, `an estimate after ${state.moves.length} plies`);
   const expected = await server.waitFor(id, s => !s.thinking, 'the engine reply');
-  await page.waitForFunction(label => document.getElementById('estimate-text').textContent.includes(label),
-    { timeout: 5000 }, expected.estimate.label);
+  // A range until the estimate is firm, then the figure beside its range.
+  const estimate = expected.estimate;
+  assert.ok(estimate.low <= estimate.elo && estimate.elo <= estimate.high, JSON.stringify(estimate));
+  const shown = `${estimate.low} to ${estimate.high}`;
+  await page.waitForFunction(range => document.getElementById('estimate-text').textContent.includes(range),
+    { timeout: 5000 }, shown);
+  const line = await text(page, '#estimate-text');
+  if (estimate.firm) assert.match(line, new RegExp(`: ${estimate.elo} Elo`), 'a firm estimate shows its figure');
+  else assert.match(line, /not yet firm/, 'before it is firm only the range is shown');
   const points = await page.$eval('#sparkline', node => Number(node.dataset.points));
   assert.equal(points, expected.estimate.history.length, 'sparkline points');
   console.log(`estimate line: ${await text(page, '#estimate-text')} after ${expected.moves.length} plies`);

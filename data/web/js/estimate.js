@@ -15,8 +15,16 @@ export function renderEstimate(line, text, sparkline, state) {
     sparkline.replaceChildren();
     return;
   }
-  text.textContent = `Your live estimate: ${estimate.label ?? estimate.elo} Elo`;
+  text.textContent = estimateText(estimate);
   drawSparkline(sparkline, estimate.history ?? []);
+}
+
+// The range until the estimate is firm, then the figure with its range.
+export function estimateText(estimate) {
+  const hasRange = Number.isFinite(estimate.low) && Number.isFinite(estimate.high);
+  if (!hasRange) return `Your live estimate: ${estimate.label ?? estimate.elo} Elo`;
+  if (!estimate.firm) return `Your live estimate: ${estimate.low} to ${estimate.high} Elo (not yet firm)`;
+  return `Your live estimate: ${estimate.elo} Elo (${estimate.low} to ${estimate.high})`;
 }
 
 function drawSparkline(svg, history) {

@@ -284,6 +284,40 @@ TEST(PerformanceLine, ReadsBothSidesAndTheirSamples) {
     EXPECT_FALSE(parsePerformanceLine(bad).has_value()) << bad;
 }
 
+TEST(PerformanceLine, ReadsTheWholeGameEstimateAndItsRange) {
+  const std::string head =
+      "info string performance white 1400 black >2800 window 3 active true white_samples 4 "
+      "black_samples 0 status ready";
+  const struct {
+    const char* tail;
+    bool parses;
+    bool whiteRange;
+  } cases[] = {
+      {" white_estimate 1650 white_low 1450 white_high 1850 white_firm false black_estimate none "
+       "black_low none black_high none black_firm false",
+       true, true},
+      {"", true, false},  // an engine that shows no estimate
+      {" white_estimate none white_low none white_high none white_firm false", true, false},
+      {" white_estimate 1650 white_low 1450", true, false},  // no high end: no range
+      {" white_estimate 16x0 white_low 1450 white_high 1850", false, false},
+      {" white_estimate >2800 white_low 1450 white_high 1850", false, false},
+  };
+  for (const auto& c : cases) {
+    const auto figures = parsePerformanceLine(head + c.tail);
+    ASSERT_EQ(figures.has_value(), c.parses) << c.tail;
+    if (!figures) continue;
+    EXPECT_EQ(figures->range[WHITE].has_value(), c.whiteRange) << c.tail;
+    EXPECT_FALSE(figures->range[BLACK].has_value()) << c.tail;
+    EXPECT_EQ(figures->elo[WHITE], 1400) << "the window figure stays as it was";
+  }
+  const auto firm = parsePerformanceLine(head + " white_estimate 1650 white_low 1420 white_high 1880 white_firm true");
+  ASSERT_TRUE(firm && firm->range[WHITE]);
+  EXPECT_EQ(firm->range[WHITE]->estimate, 1650);
+  EXPECT_EQ(firm->range[WHITE]->low, 1420);
+  EXPECT_EQ(firm->range[WHITE]->high, 1880);
+  EXPECT_TRUE(firm->range[WHITE]->firm);
+}
+
 // --- new-game requests --------------------------------------------------------------------
 
 TEST(GameRequest, AcceptsTheContractAndNamesWhatIsWrong) {

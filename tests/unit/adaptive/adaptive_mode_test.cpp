@@ -11,6 +11,7 @@
 #include "current_weights.h"
 #include "adaptive/adaptive_mode.h"
 #include "adaptive/full_strength.h"
+#include "adaptive/player_level.h"
 #include "bots/elo_profile.h"
 #include "bots/styles.h"
 #include "core/output.h"
@@ -49,6 +50,7 @@ class AdaptiveMode : public ::testing::Test {
     set_thread_count(0);
     if (tt().size_bytes() >> 20 != 32) tt().resize_mib(32);
     reset_adaptive_game();
+    set_adaptive_strength(AdaptiveStrength::Player);
   }
   std::string setOptionText(const std::string& args) {
     out.str("");
@@ -57,10 +59,15 @@ class AdaptiveMode : public ::testing::Test {
     return out.str();
   }
 
+  void switchingRestoresEverySetting(AdaptiveStrength mode);
+
   std::ostringstream out;
 };
 
-TEST_F(AdaptiveMode, SwitchingOnAndOffRestoresEverySetting) {
+// Switching on in either strength mode and off again puts every setting back.
+void AdaptiveMode::switchingRestoresEverySetting(AdaptiveStrength mode) {
+  const bool full = mode == AdaptiveStrength::Full;
+  setOptionText(std::string("name AdaptiveStrength value ") + adaptive_strength_name(mode));
   setOptionText("name Style value Thunder");
   setOptionText("name Pawns.Isolated value -40");
   setOptionText("name UCI_LimitStrength value true");
@@ -76,21 +83,27 @@ TEST_F(AdaptiveMode, SwitchingOnAndOffRestoresEverySetting) {
 
   const std::string onLine = setOptionText("name Adaptive value true");
   EXPECT_EQ(onLine,
-            "info string Adaptive on: full strength, five candidates, fixed attack profile, hash "
-            "32768 KiB, threads " + std::to_string(effective_thread_count()) + "\n");
+            full ? "info string Adaptive on: full strength, five candidates, fixed attack profile, "
+                   "hash 32768 KiB, threads " + std::to_string(effective_thread_count()) + "\n"
+                 : "info string Adaptive on: the player's level from 1500 (neutral start), five "
+                   "candidates, Normal style, hash 32768 KiB, threads 1\n");
   EXPECT_TRUE(adaptiveMode());
-  EXPECT_TRUE(at_full_strength());
-  EXPECT_EQ(configured_thread_count(), 0);
+  EXPECT_TRUE(at_full_strength());  // the player's level comes with the first search
+  EXPECT_EQ(configured_thread_count(), full ? 0 : 1);
+  const std::vector<int> modeWeights = currentWeights();
+  applyStyle(full ? "Fire" : "Normal");
+  EXPECT_EQ(currentWeights(), modeWeights);
   EXPECT_EQ(tt().size_bytes(), size_t(32) << 20);
   EXPECT_EQ(findOption("Adaptive")->value, "true");
-  applyStyle("Fire");
-  const std::vector<int> fire = currentWeights();
-  EXPECT_NE(fire, weights);
+  EXPECT_NE(modeWeights, weights);
   EXPECT_EQ(findOption("Pawns.Isolated")->value, std::to_string(weight_value("Pawns.Isolated")));
 
-  // Only these three options stay settable; the others are refused without any change.
+  // Only a few options stay settable; the others are refused without any change.
   EXPECT_EQ(setOptionText("name Hash value 64"), "info string Adaptive active: ignored option Hash\n");
   EXPECT_EQ(tt().size_bytes(), size_t(32) << 20);
+  EXPECT_EQ(setOptionText("name AdaptiveStrength value full"),
+            "info string Adaptive active: ignored option AdaptiveStrength\n");
+  EXPECT_EQ(adaptive_strength(), mode);
   setOptionText("name Move Overhead value 120");
   EXPECT_EQ(setOptionText("name Adaptive value true"), "");  // already on: silent
 
@@ -114,6 +127,14 @@ TEST_F(AdaptiveMode, SwitchingOnAndOffRestoresEverySetting) {
   EXPECT_EQ(optionValues(), expected);
   EXPECT_FALSE(savedOptions().has_value());
   setOptionText("name Move Overhead value 50");
+}
+
+TEST_F(AdaptiveMode, SwitchingOnAndOffRestoresEverySettingAtFullStrength) {
+  switchingRestoresEverySetting(AdaptiveStrength::Full);
+}
+
+TEST_F(AdaptiveMode, SwitchingOnAndOffRestoresEverySettingAtThePlayersLevel) {
+  switchingRestoresEverySetting(AdaptiveStrength::Player);
 }
 
 TEST_F(AdaptiveMode, OnlyTrueAndFalseSwitch) {
@@ -175,6 +196,30 @@ std::vector<std::string> decide(const Position& pos, const SearchResult& result,
 
 // Fields of the "info string adaptive" line by position.
 constexpr size_t LABEL = 3, AFTER = 7, SELECTED = 13, SAMPLES = 15;
+
+TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelsOwnChoiceStandsForTheBestCandidate) {
+  const Position start = fromFen(START_FEN);
+  SearchResult result = openingResult(start);
+  ASSERT_GE(result.lines.size(), 2u);
+  // The level's noise picked the second line.
+  result.best_move = result.lines[1].move;
+  const SearchRequest request;  // no opening variety: the chooser's label stays "eroeffnung"
+  const struct {
+    AdaptiveStrength mode;
+    size_t line;
+  } cases[] = {{AdaptiveStrength::Full, 0}, {AdaptiveStrength::Player, 1}};
+  for (const auto& c : cases) {
+    set_adaptive_strength(c.mode);
+    reset_adaptive_game();
+    RootMove chosen;
+    const std::vector<std::string> words = decide(start, result, request, {start.key}, chosen);
+    EXPECT_EQ(words[LABEL], "eroeffnung");
+    EXPECT_EQ(chosen.move, result.lines[c.line].move) << adaptive_strength_name(c.mode);
+    EXPECT_EQ(words[SELECTED], moveToUci(result.lines[c.line].move));
+    EXPECT_EQ(words[AFTER], std::to_string(-result.lines[c.line].score));
+    EXPECT_EQ(adaptive_game().state.expected, -result.lines[c.line].score);
+  }
+}
 
 TEST_F(AdaptiveMode, RepeatedSearchesAndContinuationsOfTheGame) {
   const Position start = fromFen(START_FEN);

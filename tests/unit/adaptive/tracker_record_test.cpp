@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,10 +57,13 @@ TEST(TrackerRecord, FreshTrackerLine) {
   EXPECT_EQ(tracker.report(true),
             "performance white >2800 black >2800 window 3 active true white_samples 0 "
             "black_samples 0 white_ply 0 black_ply 0 pending 0 revision 0 skipped 0 "
-            "white_lossguard false black_lossguard false status initial");
+            "white_lossguard false black_lossguard false status initial white_estimate none "
+            "white_low none white_high none white_firm false white_estimate_moves 0 "
+            "black_estimate none black_low none black_high none black_firm false "
+            "black_estimate_moves 0");
   EXPECT_EQ(field(tracker, "status"), "initial");
   EXPECT_NE(tracker.report(false).find("active false"), std::string::npos);
-  EXPECT_TRUE(tracker.report(false).ends_with(" status disabled"));
+  EXPECT_NE(tracker.report(false).find(" status disabled "), std::string::npos);
 }
 
 TEST(TrackerRecord, OnlyTheLastSixPliesAreQueued) {
@@ -155,6 +160,20 @@ TEST(TrackerRecord, RatingAQueuedMoveUpdatesItsSide) {
   EXPECT_EQ(field(tracker, "black"), shown_elo(tracker.rating[BLACK]));
   EXPECT_LT(tracker.rating[BLACK].estimate, 1000);
   EXPECT_EQ(field(tracker, "black_lossguard"), "true");
+
+  // The whole-game record: each side's moves with their best score and value.
+  ASSERT_EQ(tracker.rated[WHITE].size(), 1u);
+  ASSERT_EQ(tracker.rated[BLACK].size(), 1u);
+  EXPECT_EQ(tracker.rated[BLACK][0].best, -30);
+  EXPECT_DOUBLE_EQ(tracker.rated[BLACK][0].value, move_loss(-30, -400, 2, 12));
+  const std::optional<GameEstimate> black = tracker.estimate(BLACK);
+  ASSERT_TRUE(black);
+  EXPECT_EQ(field(tracker, "black_estimate"), std::to_string(std::lround(black->estimate)));
+  EXPECT_EQ(field(tracker, "black_low"), std::to_string(std::lround(black->low)));
+  EXPECT_EQ(field(tracker, "black_high"), std::to_string(std::lround(black->high)));
+  EXPECT_EQ(field(tracker, "black_estimate_moves"), "1");
+  EXPECT_EQ(field(tracker, "black_firm"), "false");
+  EXPECT_LT(black->estimate, tracker.estimate(WHITE)->estimate);
 
   tracker.rate_front(0, 0);
   EXPECT_EQ(field(tracker, "status"), "ready");

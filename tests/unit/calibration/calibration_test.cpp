@@ -45,6 +45,24 @@ TEST(CalibrationCampaign, ReadsParticipantsOpeningsAndPairings) {
   EXPECT_EQ(c.openings, (std::vector<std::vector<std::string>>{{"e2e4", "e7e5"}}));
 }
 
+TEST(CalibrationCampaign, AQuotedOptionValueKeepsItsBlanksAndSurvivesTheJobList) {
+  Campaign c;
+  std::string error;
+  ASSERT_TRUE(parse_campaign(std::string(BASE) +
+                                 "participant adapt 1500 talvek Threads=1 Adaptive=true "
+                                 "UCI_Opponent=\"none  1350 computer sf 1350\" Hash=32\n"
+                                 "pairing adapt sf 2 60+0.6\n",
+                             "x", c, error))
+      << error;
+  const std::vector<std::pair<std::string, std::string>> options = {
+      {"Threads", "1"}, {"Adaptive", "true"}, {"UCI_Opponent", "none 1350 computer sf 1350"}, {"Hash", "32"}};
+  ASSERT_EQ(c.participants.size(), 4u);
+  EXPECT_EQ(c.participants[3].options, options);
+  Campaign list;
+  ASSERT_TRUE(parse_campaign(job_list_text(c, plan_jobs(c)), "list", list, error)) << error;
+  EXPECT_EQ(list.participants[3].options, options);
+}
+
 TEST(CalibrationCampaign, ClocksReadAndPrintAsSecondsPlusIncrement) {
   const struct {
     const char* text;
@@ -81,6 +99,9 @@ TEST(CalibrationCampaign, MalformedLinesNameFileLineAndProblem) {
       {"participant a 900 talvek\n", "x:5: participant 'a' defined twice"},
       {"participant c 900\n", "x:5: usage: participant <id> <elo> <program> [option=value]..."},
       {"participant c 900 talvek Bot\n", "x:5: option 'Bot' is not name=value"},
+      {"participant c 900 talvek UCI_Opponent=\"none 1400 computer\n",
+       "x:5: option 'UCI_Opponent=\"none 1400 computer' has no closing quote"},
+      {"participant c 900 talvek UCI_Opponent=\"\"\n", "x:5: option 'UCI_Opponent=' is not name=value"},
       {"ruler s<1 900 talvek\n", "x:5: participant id 's<1' holds a forbidden character"},
       {"ruler \"s\" 900 talvek\n", "x:5: participant id '\"s\"' holds a forbidden character"},
       {"opening e2e5\n", "x:5: opening move 'e2e5' is not legal there"},

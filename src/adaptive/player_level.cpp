@@ -1,0 +1,142 @@
+#include "adaptive/player_level.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+
+#include "adaptive/performance_tracker.h"
+#include "bots/elo_label.h"
+#include "bots/elo_profile.h"
+#include "bots/label_map.h"
+#include "search/tt.h"
+
+namespace talvek::adaptive {
+
+using namespace bots;
+
+namespace {
+
+AdaptiveStrength strengthMode = AdaptiveStrength::Player;
+std::optional<int> statedElo;
+
+const char* const TITLES[] = {"GM", "IM", "FM", "WGM", "WIM", "none"};
+
+bool readElo(const std::string& word, std::optional<int>& elo) {
+  if (word == "none") {
+    elo.reset();
+    return true;
+  }
+  if (word.empty() || word.size() > 4 || word.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const int value = std::stoi(word);
+  if (value > LABEL_ELO_MAX) return false;
+  elo = value;
+  return true;
+}
+
+}  // namespace
+
+AdaptiveStrength adaptive_strength() { return strengthMode; }
+
+void set_adaptive_strength(AdaptiveStrength strength) { strengthMode = strength; }
+
+bool parse_adaptive_strength(const std::string& text, AdaptiveStrength& strength) {
+  if (text == "player") strength = AdaptiveStrength::Player;
+  else if (text == "full") strength = AdaptiveStrength::Full;
+  else return false;
+  return true;
+}
+
+const char* adaptive_strength_name(AdaptiveStrength strength) {
+  return strength == AdaptiveStrength::Player ? "player" : "full";
+}
+
+bool parse_uci_opponent(const std::string& value, Opponent& opponent, std::string& error) {
+  std::istringstream words(value);
+  std::string title, elo, kind, name;
+  words >> title >> elo >> kind;
+  std::getline(words >> std::ws, name);
+  Opponent parsed;
+  if (std::find(std::begin(TITLES), std::end(TITLES), title) == std::end(TITLES)) {
+    error = "title '" + title + "' is not GM, IM, FM, WGM, WIM or none";
+    return false;
+  }
+  if (!readElo(elo, parsed.elo)) {
+    error = "elo '" + elo + "' is not a whole number from 0 to " + std::to_string(LABEL_ELO_MAX) +
+            " or none";
+    return false;
+  }
+  if (kind != "computer" && kind != "human") {
+    error = "'" + kind + "' is not computer or human";
+    return false;
+  }
+  if (name.empty()) {
+    error = "no name";
+    return false;
+  }
+  parsed.title = title;
+  parsed.computer = kind == "computer";
+  parsed.name = name;
+  opponent = parsed;
+  return true;
+}
+
+void set_stated_opponent_elo(std::optional<int> elo) { statedElo = elo; }
+
+std::optional<int> stated_opponent_elo() { return statedElo; }
+
+double target_level(double prior, double priorSigma, const std::optional<GameEstimate>& estimate) {
+  if (!estimate) return prior;
+  const double priorWeight = 1 / (priorSigma * priorSigma);
+  const double estimateWeight = 1 / (estimate->sampling_sigma * estimate->sampling_sigma);
+  return (prior * priorWeight + estimate->estimate * estimateWeight) /
+         (priorWeight + estimateWeight);
+}
+
+double step_toward(double level, double target, double maxStep) {
+  return level + std::clamp(target - level, -maxStep, maxStep);
+}
+
+PlayerLevel& player_level() {
+  static PlayerLevel level;
+  return level;
+}
+
+void reset_player_level() { player_level() = PlayerLevel{}; }
+
+void follow_player(int opponent, int64_t ply, std::ostream& out) {
+  std::optional<GameEstimate> estimate;
+  {
+    std::lock_guard lock(tracker_mutex());
+    estimate = performance_tracker().estimate(opponent);
+  }
+  const double prior = statedElo ? double(*statedElo) : NEUTRAL_PRIOR_ELO;
+  const double sigma = statedElo ? STATED_PRIOR_SIGMA : NEUTRAL_PRIOR_SIGMA;
+  PlayerLevel& player = player_level();
+  const double target = target_level(prior, sigma, estimate);
+  if (!player.started)
+    player.level = prior;
+  else if (ply != player.ply)  // a position searched again keeps its level
+    player.level = step_toward(player.level, target, LEVEL_STEP);
+  player.started = true;
+  player.ply = ply;
+
+  const int label = int(std::lround(player.level));
+  const double internal = internalEloOfLabel(label);
+  applyElo(internal);
+  // Table entries hold scores of the other level's evaluation.
+  if (player.internal >= 0 && internal != player.internal) search::tt().clear();
+  player.internal = internal;
+  out << "info string player level " << label << " internal " << internalLevelText(internal)
+      << " estimate ";
+  if (estimate)
+    out << std::lround(estimate->estimate) << " range " << std::lround(estimate->low) << ".."
+        << std::lround(estimate->high);
+  else
+    out << "none";
+  out << '\n';
+}
+
+}  // namespace talvek::adaptive

@@ -1,0 +1,72 @@
+#pragma once
+// The level Adaptive plays at: the strength of the Normal bot whose Elo label is the player's
+// estimate. It starts from a prior (the Elo a GUI states with UCI_Opponent, else a neutral
+// 1500), moves toward the tracker's whole-game estimate as far as that estimate is sure, and
+// by at most a small step per move, so one lucky or unlucky move cannot swing it.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "adaptive/game_estimate.h"
+
+namespace talvek::adaptive {
+
+// "player": the level follows the player; "full": full strength, the chooser alone decides
+// how much to give (the earlier behaviour).
+enum class AdaptiveStrength { Player, Full };
+
+AdaptiveStrength adaptive_strength();
+void set_adaptive_strength(AdaptiveStrength strength);
+// "player" or "full"; false for anything else.
+bool parse_adaptive_strength(const std::string& text, AdaptiveStrength& strength);
+const char* adaptive_strength_name(AdaptiveStrength strength);
+
+// The UCI_Opponent value: "<title> <elo> <computer|human> <name...>", title one of GM, IM, FM,
+// WGM, WIM or none, elo a whole number up to 4000 or none. False with the reason otherwise.
+struct Opponent {
+  std::string title;
+  std::optional<int> elo;
+  bool computer = false;
+  std::string name;
+};
+bool parse_uci_opponent(const std::string& value, Opponent& opponent, std::string& error);
+
+constexpr double NEUTRAL_PRIOR_ELO = 1500;
+// How far the player may be from the prior: a stated rating is fairly sure, the neutral start
+// is anything but.
+constexpr double STATED_PRIOR_SIGMA = 200;
+constexpr double NEUTRAL_PRIOR_SIGMA = 400;
+// The most the level moves per move of the engine.
+constexpr double LEVEL_STEP = 50;
+
+// The Elo a GUI stated for the player (UCI_Opponent), none for the neutral start.
+void set_stated_opponent_elo(std::optional<int> elo);
+std::optional<int> stated_opponent_elo();
+
+// Where the estimate points, weighing prior and estimate by their certainty: the mean of the
+// two with weights 1 / sigma^2 (the prior alone without an estimate). The estimate's sigma is
+// its sampling part alone: the calibration's residual spread never shrinks within a game, and
+// counting it would keep the level from ever reaching a firm estimate.
+double target_level(double prior, double priorSigma, const std::optional<GameEstimate>& estimate);
+// One step from level toward target, at most maxStep long.
+double step_toward(double level, double target, double maxStep);
+
+struct PlayerLevel {
+  bool started = false;  // false until the first move of a game sets the level to the prior
+  double level = 0;      // the Elo label played
+  double internal = -1;  // the internal level applied for it, -1 = none yet
+  int64_t ply = -1;      // game ply of the last move the level was set for
+};
+
+PlayerLevel& player_level();
+void reset_player_level();
+
+// Before a search in the "player" mode: moves the level one step toward the estimate of the
+// player of colour `opponent` (not again for the same game ply), applies that level's strength and prints one line
+// "info string player level L internal I estimate E range LOW..HIGH" (estimate none before
+// there is one).
+void follow_player(int opponent, int64_t ply, std::ostream& out);
+
+}  // namespace talvek::adaptive

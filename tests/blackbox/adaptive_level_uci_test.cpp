@@ -1,0 +1,182 @@
+// Adaptive at the player's level through UCI: UCI_Opponent and AdaptiveStrength, the level
+// line before each search, and switching the mode in the middle of a game.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+const std::string GAME =
+    "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7";
+
+class AdaptiveLevel : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    engine.send("quit");
+    EXPECT_EQ(engine.finish(), 0);
+  }
+  std::vector<std::string> reply(const std::string& command) {
+    engine.send(command);
+    engine.send("isready");
+    std::vector<std::string> lines = engine.readUntil("readyok", 30000);
+    EXPECT_FALSE(lines.empty()) << command;
+    if (!lines.empty()) lines.pop_back();
+    return lines;
+  }
+  std::vector<std::string> search(const std::string& go) {
+    engine.send(go);
+    return engine.readUntil("bestmove", 60000);
+  }
+  static std::string lineStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const std::string& line : lines)
+      if (startsWith(line, prefix)) return line;
+    return "";
+  }
+  // Whether the move is legal in the position the command sets up.
+  bool legalAfter(const std::string& position, const std::string& move) {
+    return lineStarting(reply(position + ' ' + move), "info string illegal move").empty();
+  }
+
+  EngineSession engine;
+};
+
+TEST_F(AdaptiveLevel, UciOpponentTakesWellFormedValuesAndNamesEveryMalformedOne) {
+  EXPECT_NE(lineStarting(reply("uci"), "option name UCI_Opponent "), "");
+  const char* const good[] = {"GM 2700 human Magnus Carlsen", "none none computer Stockfish 15",
+                              "WIM 1900 human A", "none 1200 computer x"};
+  for (const char* value : good)
+    EXPECT_TRUE(reply(std::string("setoption name UCI_Opponent value ") + value).empty()) << value;
+  const char* const bad[] = {"",           "GM",           "GM 2700",          "GM 2700 human",
+                             "XX 2700 human A", "GM abc human A", "GM 5000 human A",
+                             "GM 2700 alien A", "gm 2700 human A", "GM -1 human A"};
+  for (const char* value : bad) {
+    const std::vector<std::string> lines =
+        reply(std::string("setoption name UCI_Opponent value ") + value);
+    ASSERT_EQ(lines.size(), 1u) << value;
+    EXPECT_TRUE(startsWith(lines[0], "info string UCI_Opponent ignored: ")) << lines[0];
+  }
+  // The last good value stands: no Elo stated, so Adaptive starts from the neutral 1500.
+  const std::vector<std::string> on = reply("setoption name Adaptive value true");
+  ASSERT_EQ(on.size(), 1u);
+  EXPECT_TRUE(startsWith(on[0], "info string Adaptive on: the player's level from 1200 (stated), "
+                                "five candidates, Normal style, hash 32768 KiB, threads 1"))
+      << on[0];
+  // A GUI names each game's opponent while the mode is on.
+  EXPECT_TRUE(reply("setoption name UCI_Opponent value IM 2350 human B").empty());
+  EXPECT_EQ(reply("setoption name UCI_Opponent value IM x human B").size(), 1u);
+  reply("ucinewgame");
+  reply("position startpos moves e2e4");
+  const std::string level = lineStarting(search("go movetime 200"), "info string player level ");
+  EXPECT_EQ(field(level, "level"), "2350") << level;
+  EXPECT_EQ(field(level, "internal"), "2350") << "no label map in the test's data";
+}
+
+TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
+  const std::vector<std::string> on = reply("setoption name Adaptive value true");
+  ASSERT_EQ(on.size(), 1u);
+  EXPECT_TRUE(startsWith(on[0], "info string Adaptive on: the player's level from 1500 (neutral start)"))
+      << on[0];
+  // The engine plays White; Black answers with the first legal of a few plain moves.
+  std::string position = "position startpos moves";
+  int previous = -1;
+  for (int move = 0; move < 6; ++move) {
+    reply(position);
+    const std::vector<std::string> lines = search("go wtime 20000 btime 20000");
+    ASSERT_FALSE(lines.empty());
+    const std::string level = lineStarting(lines, "info string player level ");
+    ASSERT_FALSE(level.empty());
+    const int now = std::stoi(field(level, "level"));
+    if (previous < 0) {
+      EXPECT_EQ(now, 1500) << level;
+    } else {
+      EXPECT_LE(std::abs(now - previous), 50) << level;
+    }
+    if (field(level, "estimate") != "none") {
+      EXPECT_NE(field(level, "range"), "") << level;
+    }
+    previous = now;
+    position.append(" ").append(field(lines.back(), "bestmove"));
+    bool answered = false;
+    for (const char* answer : {"h7h6", "a7a6", "g7g6", "b7b6", "h6h5", "a6a5", "g6g5", "b6b5",
+                               "g8f6", "b8c6", "e8e7", "e8d8", "e8f8", "d8e8", "f8e8"})
+      if (legalAfter(position, answer)) {
+        position.append(" ").append(answer);
+        answered = true;
+        break;
+      }
+    if (!answered) break;  // an unusual game: what was checked stands
+  }
+  // Black's moves were rated: the performance line shows Black's estimate with a range.
+  const std::string performance = reply("performance")[0];
+  EXPECT_NE(field(performance, "black_estimate"), "none") << performance;
+  EXPECT_LE(std::stoi(field(performance, "black_low")), std::stoi(field(performance, "black_estimate")));
+  EXPECT_GE(std::stoi(field(performance, "black_high")), std::stoi(field(performance, "black_estimate")));
+
+  // A new game starts from the prior again.
+  reply("ucinewgame");
+  reply("position startpos");
+  const std::string fresh = lineStarting(search("go wtime 20000 btime 20000"), "info string player level ");
+  EXPECT_EQ(field(fresh, "level"), "1500") << fresh;
+  EXPECT_EQ(field(fresh, "estimate"), "none") << fresh;
+}
+
+TEST_F(AdaptiveLevel, AdaptiveStrengthFullKeepsTheEarlierMode) {
+  EXPECT_EQ(reply("setoption name AdaptiveStrength value half"),
+            std::vector<std::string>{"info string AdaptiveStrength expects player or full"});
+  EXPECT_TRUE(reply("setoption name AdaptiveStrength value full").empty());
+  const std::vector<std::string> on = reply("setoption name Adaptive value true");
+  ASSERT_EQ(on.size(), 1u);
+  EXPECT_TRUE(startsWith(on[0], "info string Adaptive on: full strength, five candidates")) << on[0];
+  EXPECT_EQ(reply("setoption name AdaptiveStrength value player"),
+            std::vector<std::string>{"info string Adaptive active: ignored option AdaptiveStrength"});
+  reply(GAME);
+  const std::vector<std::string> lines = search("go movetime 300");
+  EXPECT_EQ(lineStarting(lines, "info string player level "), "") << "no level at full strength";
+  EXPECT_NE(lineStarting(lines, "info string adaptive "), "");
+}
+
+TEST_F(AdaptiveLevel, SwitchingInMidGameKeepsTheGame) {
+  for (const bool live : {true, false}) {
+    reply("ucinewgame");
+    reply(std::string("setoption name LivePerformance value ") + (live ? "true" : "false"));
+    reply(GAME);
+    const std::vector<std::string> board = reply("d");
+    if (live) search("go movetime 1000");  // rates the moves of the game it can
+    const std::string before = reply("performance")[0];
+
+    reply("setoption name Adaptive value true");
+    EXPECT_EQ(reply("d"), board) << "the position stays";
+    const std::string on = reply("performance")[0];
+    if (live) {
+      // The tracker kept working: nothing it rated is lost.
+      EXPECT_EQ(field(on, "white_samples"), field(before, "white_samples"));
+      EXPECT_EQ(field(on, "black_samples"), field(before, "black_samples"));
+      EXPECT_EQ(field(on, "black_estimate"), field(before, "black_estimate"));
+    } else {
+      // The tracker the switch turned on has the game so far, without a new "position".
+      EXPECT_EQ(field(on, "skipped"), "4") << on;
+      EXPECT_EQ(field(on, "pending"), "6") << on;
+    }
+    const std::vector<std::string> lines = search("go movetime 300");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(legalAfter(GAME, field(lines.back(), "bestmove"))) << lines.back();
+
+    reply(GAME);
+    reply("setoption name Adaptive value false");
+    EXPECT_EQ(reply("d"), board);
+    const std::vector<std::string> off = search("go depth 3");
+    ASSERT_FALSE(off.empty());
+    EXPECT_TRUE(legalAfter(GAME, field(off.back(), "bestmove"))) << off.back();
+    const std::string after = reply("performance")[0];
+    EXPECT_EQ(field(after, "status"), live ? field(after, "status") : "disabled");
+    if (live) {
+      EXPECT_NE(field(after, "white_samples"), "0") << after;
+    }
+  }
+}
+
+}  // namespace

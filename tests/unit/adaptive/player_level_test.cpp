@@ -1,0 +1,121 @@
+// The level Adaptive plays at: reading UCI_Opponent and AdaptiveStrength, and how the level
+// moves from its prior toward the player's estimate.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "adaptive/player_level.h"
+
+using namespace talvek::adaptive;
+
+namespace {
+
+GameEstimate estimateOf(double elo, double sigma) {
+  GameEstimate e;
+  e.estimate = elo;
+  e.sampling_sigma = sigma;
+  e.sigma = std::sqrt(sigma * sigma + 400.0 * 400.0);  // a residual the target must ignore
+  e.low = elo - 1.645 * sigma;
+  e.high = elo + 1.645 * sigma;
+  e.moves = 20;
+  return e;
+}
+
+}  // namespace
+
+TEST(PlayerLevel, ReadsWellFormedOpponents) {
+  const struct {
+    const char* value;
+    const char* title;
+    std::optional<int> elo;
+    bool computer;
+    const char* name;
+  } cases[] = {
+      {"GM 2700 human Magnus Carlsen", "GM", 2700, false, "Magnus Carlsen"},
+      {"none 1400 computer sf1350", "none", 1400, true, "sf1350"},
+      {"WIM none human Anna", "WIM", std::nullopt, false, "Anna"},
+      {"IM 0 computer x", "IM", 0, true, "x"},
+      {"FM 4000 human a  b   c", "FM", 4000, false, "a  b   c"},
+      {"WGM 1850 human Jo", "WGM", 1850, false, "Jo"},
+  };
+  for (const auto& c : cases) {
+    Opponent opponent;
+    std::string error;
+    ASSERT_TRUE(parse_uci_opponent(c.value, opponent, error)) << c.value << ": " << error;
+    EXPECT_EQ(opponent.title, c.title) << c.value;
+    EXPECT_EQ(opponent.elo, c.elo) << c.value;
+    EXPECT_EQ(opponent.computer, c.computer) << c.value;
+    EXPECT_EQ(opponent.name, c.name) << c.value;
+  }
+}
+
+TEST(PlayerLevel, RefusesMalformedOpponentsWithTheReason) {
+  const struct {
+    const char* value;
+    const char* error;
+  } cases[] = {
+      {"", "title '' is not GM, IM, FM, WGM, WIM or none"},
+      {"gm 2700 human A", "title 'gm' is not GM, IM, FM, WGM, WIM or none"},
+      {"CM 2200 human A", "title 'CM' is not GM, IM, FM, WGM, WIM or none"},
+      {"GM", "elo '' is not a whole number from 0 to 4000 or none"},
+      {"GM -5 human A", "elo '-5' is not a whole number from 0 to 4000 or none"},
+      {"GM 4001 human A", "elo '4001' is not a whole number from 0 to 4000 or none"},
+      {"GM 99999 human A", "elo '99999' is not a whole number from 0 to 4000 or none"},
+      {"GM 1500.5 human A", "elo '1500.5' is not a whole number from 0 to 4000 or none"},
+      {"GM 15OO human A", "elo '15OO' is not a whole number from 0 to 4000 or none"},
+      {"GM 1500 robot A", "'robot' is not computer or human"},
+      {"GM 1500 human", "no name"},
+      {"GM 1500 human   ", "no name"},
+      {"none none", "'' is not computer or human"},
+  };
+  for (const auto& c : cases) {
+    Opponent opponent;
+    opponent.name = "kept";
+    std::string error;
+    EXPECT_FALSE(parse_uci_opponent(c.value, opponent, error)) << c.value;
+    EXPECT_EQ(error, c.error) << c.value;
+    EXPECT_EQ(opponent.name, "kept") << "a refused value changes nothing";
+  }
+}
+
+TEST(PlayerLevel, AdaptiveStrengthWords) {
+  AdaptiveStrength strength = AdaptiveStrength::Full;
+  EXPECT_TRUE(parse_adaptive_strength("player", strength));
+  EXPECT_EQ(strength, AdaptiveStrength::Player);
+  EXPECT_TRUE(parse_adaptive_strength("full", strength));
+  EXPECT_EQ(strength, AdaptiveStrength::Full);
+  for (const char* bad : {"", "Player", "FULL", "weak", "player "})
+    EXPECT_FALSE(parse_adaptive_strength(bad, strength)) << bad;
+  EXPECT_EQ(strength, AdaptiveStrength::Full);
+  EXPECT_STREQ(adaptive_strength_name(AdaptiveStrength::Player), "player");
+  EXPECT_STREQ(adaptive_strength_name(AdaptiveStrength::Full), "full");
+}
+
+TEST(PlayerLevel, TheTargetWeighsPriorAndEstimateByTheirCertainty) {
+  EXPECT_DOUBLE_EQ(target_level(1500, 400, std::nullopt), 1500);
+  // Equal certainty: halfway.
+  EXPECT_DOUBLE_EQ(target_level(1500, 300, estimateOf(2100, 300)), 1800);
+  // An estimate twice as sure (sigma half): weight four to one.
+  EXPECT_DOUBLE_EQ(target_level(1500, 400, estimateOf(2000, 200)), 1900);
+  // A vague estimate hardly moves a stated rating; a firm one overrides the neutral start.
+  EXPECT_LT(target_level(1400, STATED_PRIOR_SIGMA, estimateOf(2400, 2000)), 1420);
+  EXPECT_GT(target_level(NEUTRAL_PRIOR_ELO, NEUTRAL_PRIOR_SIGMA, estimateOf(2400, 150)), 2280);
+}
+
+TEST(PlayerLevel, OneStepAtATime) {
+  const struct {
+    double level, target, expected;
+  } cases[] = {{1500, 2400, 1550}, {1500, 1520, 1520}, {1500, 900, 1450}, {1500, 1500, 1500},
+               {1500, 1450, 1450}};
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(step_toward(c.level, c.target, LEVEL_STEP), c.expected) << c.target;
+  // One wild estimate among firm ones cannot move the level by more than one step.
+  double level = 1500;
+  for (int move = 0; move < 30; ++move)
+    level = step_toward(level, target_level(1500, 400, estimateOf(move == 20 ? 2800 : 1600, 150)),
+                        LEVEL_STEP);
+  EXPECT_NEAR(level, target_level(1500, 400, estimateOf(1600, 150)), LEVEL_STEP + 1e-9);
+}

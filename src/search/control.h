@@ -17,6 +17,9 @@ struct SearchControl {
   int64_t hard_limit_ms = 0;         // below 1 = none
   int64_t soft_limit_ms = 0;         // below 1 = none
   bool infinite = false;
+  // The clock is obeyed only once the first iteration is complete, so that a search that
+  // starts late (a loaded machine, a long tracker phase) still reports a searched move.
+  std::atomic<bool> first_iteration_done{false};
 };
 
 SearchControl& searchControl();

@@ -308,6 +308,7 @@ void iterative_deepening(SearchResult& result, const Position& pos,
                                ? aspirationIteration(root, depth, fullWindow, previousScore, result)
                                : multiPvIteration(root, depth, multiPv, result);
     if (!completed) break;
+    if (isMainThread()) searchControl().first_iteration_done.store(true, std::memory_order_relaxed);
     previousScore = result.score;
     result.depth = depth;
     result.seldepth = data.seldepth;

@@ -28,6 +28,7 @@ void run_search(SearchResult& result, const Position& pos, const SearchRequest& 
   control.stop.store(false);
   if (request.callerStop && request.callerStop->load()) control.stop.store(true);
   control.nodes.store(0);
+  control.first_iteration_done.store(false);
   const StrengthLimits& strength = strengthLimits();
   control.node_limit = request.limits.nodes != 0 ? request.limits.nodes : strength.nodeLimit;
   control.start_time = nowNanoseconds();

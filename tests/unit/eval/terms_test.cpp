@@ -286,7 +286,9 @@ TEST_F(EvalTerms, PinnedPawnStructureIsNotTakenFromTheCache) {
   EXPECT_EQ(fresh[0] - fresh[1], evalParams().pawnConnected);  // d4 unsupported
   for (const bool freeFirst : {true, false}) {
     std::thread([&] {
-      if (freeFirst) EXPECT_EQ(mg(free, WHITE, GROUP_PAWNS), fresh[0]);
+      if (freeFirst) {
+        EXPECT_EQ(mg(free, WHITE, GROUP_PAWNS), fresh[0]);
+      }
       EXPECT_EQ(mg(pinned, WHITE, GROUP_PAWNS), fresh[1]) << "free first: " << freeFirst;
       EXPECT_EQ(mg(free, WHITE, GROUP_PAWNS), fresh[0]) << "free first: " << freeFirst;
     }).join();

@@ -38,7 +38,7 @@ echo "== ThreadSanitizer: the threaded tests"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEK_TSAN=ON
 cmake --build build-tsan -j"$jobs"
 threaded='TranspositionTable\.|HelperThreads|OpponentEngine\.|MatchRun\.|MatchGames\.'
-threaded+='|GoSearch\.|UciLoop\.|UciFuzz|UciGames\.|MatchCommandLine\.|AdaptiveUci\.'
+threaded+='|GoSearch\.|UciLoop\.|UciFuzz|UciGames\.|MatchCommandLine\.|AdaptiveUci\.|AdaptiveLevel\.'
 # Some kernels place mappings where ThreadSanitizer cannot shadow them; a fixed layout avoids it.
 no_aslr=()
 setarch "$(uname -m)" -R true 2>/dev/null && no_aslr=(setarch "$(uname -m)" -R)

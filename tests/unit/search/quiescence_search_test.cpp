@@ -29,6 +29,7 @@ void resetSearchControl() {
   control.node_limit = 0;
   control.hard_limit_ms = 0;
   control.start_time = nowNanoseconds();
+  control.first_iteration_done = true;
   threadData() = SearchThreadData{};
 }
 
@@ -236,16 +237,20 @@ TEST_F(NodeAccounting, LimitsRaiseTheStopFlag) {
     int64_t hardLimitMs;
     int64_t startedMsAgo;
     int trueCalls;  // calls answered true before the stop; -1 = never stops in 2048 calls
+    bool firstIterationDone = true;
   } cases[] = {
       {512, 0, 0, 511},
       {0, 5, 10000, 255},
       {1 << 20, 5, 10000, 255},  // an unreached node limit does not hide the clock
       {0, 0, 10000, -1},
       {0, 60000, 0, -1},
+      {0, 5, 10000, -1, false},   // the clock waits for the first iteration
+      {512, 5, 10000, 511, false},  // the node limit does not
   };
   for (const auto& c : cases) {
     resetSearchControl();
     SearchControl& control = searchControl();
+    control.first_iteration_done = c.firstIterationDone;
     control.node_limit = c.nodeLimit;
     control.hard_limit_ms = c.hardLimitMs;
     control.start_time = nowNanoseconds() - c.startedMsAgo * 1000000;

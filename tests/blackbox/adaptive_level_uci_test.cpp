@@ -6,42 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
+#include "uci_session_test.h"
 
 namespace {
 
 const std::string GAME =
     "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7";
 
-class AdaptiveLevel : public ::testing::Test {
+class AdaptiveLevel : public UciSessionTest {
  protected:
-  void TearDown() override {
-    engine.send("quit");
-    EXPECT_EQ(engine.finish(), 0);
-  }
-  std::vector<std::string> reply(const std::string& command) {
-    engine.send(command);
-    engine.send("isready");
-    std::vector<std::string> lines = engine.readUntil("readyok", 30000);
-    EXPECT_FALSE(lines.empty()) << command;
-    if (!lines.empty()) lines.pop_back();
-    return lines;
-  }
-  std::vector<std::string> search(const std::string& go) {
-    engine.send(go);
-    return engine.readUntil("bestmove", 60000);
-  }
-  static std::string lineStarting(const std::vector<std::string>& lines, const std::string& prefix) {
-    for (const std::string& line : lines)
-      if (startsWith(line, prefix)) return line;
-    return "";
-  }
   // Whether the move is legal in the position the command sets up.
   bool legalAfter(const std::string& position, const std::string& move) {
     return lineStarting(reply(position + ' ' + move), "info string illegal move").empty();
   }
-
-  EngineSession engine;
 };
 
 TEST_F(AdaptiveLevel, UciOpponentTakesWellFormedValuesAndNamesEveryMalformedOne) {

@@ -80,15 +80,8 @@ struct LimitsCase {
   int evalNoise, moveNoise, blunder;
 };
 
-TEST_F(EloProfileTest, ApplyEloSetsTheSearchLimits) {
-  // Eval noise is half the move error, truncated; the blunder percentage is rounded whole.
-  const LimitsCase cases[] = {
-      {700, 2, 5000, 45, 31, 11},
-      {1200, 8, 36025, 29, 21, 8},
-      {2700, 21, 13474211, 2, 1, 1},
-      {2800, 22, 20000000, 1, 1, 0},
-  };
-  for (const LimitsCase& c : cases) {
+// Applies the case's level and checks the search limits it sets.
+void expectLimits(const LimitsCase& c) {
     SCOPED_TRACE(c.elo);
     applyElo(c.elo);
     const StrengthLimits& limits = strengthLimits();
@@ -97,7 +90,17 @@ TEST_F(EloProfileTest, ApplyEloSetsTheSearchLimits) {
     EXPECT_EQ(limits.evalNoise, c.evalNoise);
     EXPECT_EQ(limits.moveNoise, c.moveNoise);
     EXPECT_EQ(limits.blunder, c.blunder);
-  }
+}
+
+TEST_F(EloProfileTest, ApplyEloSetsTheSearchLimits) {
+  // Eval noise is half the move error, truncated; the blunder percentage is rounded whole.
+  const LimitsCase cases[] = {
+      {700, 2, 5000, 45, 31, 11},
+      {1200, 8, 36025, 29, 21, 8},
+      {2700, 21, 13474211, 2, 1, 1},
+      {2800, 22, 20000000, 1, 1, 0},
+  };
+  for (const LimitsCase& c : cases) expectLimits(c);
 }
 
 TEST_F(EloProfileTest, BelowTheWeakestLevelTheHandicapKeepsGrowing) {
@@ -136,14 +139,7 @@ TEST_F(EloProfileTest, AboveTheStrongestLevelTheHandicapBridgesToFullStrength) {
       {3000, 64, 0, 0, 0, 0},
   };
   for (const LimitsCase& c : cases) {
-    SCOPED_TRACE(c.elo);
-    applyElo(c.elo);
-    const StrengthLimits& limits = strengthLimits();
-    EXPECT_EQ(limits.maxDepth, c.maxDepth);
-    EXPECT_EQ(limits.nodeLimit, c.nodeLimit);
-    EXPECT_EQ(limits.evalNoise, c.evalNoise);
-    EXPECT_EQ(limits.moveNoise, c.moveNoise);
-    EXPECT_EQ(limits.blunder, c.blunder);
+    expectLimits(c);
     EXPECT_EQ(knowledge(GW_PAWNS), 100);
   }
   for (int elo = ELO_MAX + 2; elo < INTERNAL_ELO_MAX; ++elo)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 #include "bots/data_dir.h"
@@ -106,15 +105,8 @@ void load_tracker_calibration(std::ostream& out) {
   calibrationInForce = default_tracker_calibration();
   const std::string path = bots::findDataFile(TRACKER_CALIBRATION_FILE_NAME);
   if (path.empty()) return;
-  std::ifstream in(path);
-  std::string error;
-  TrackerCalibration loaded;
-  if (!parse_tracker_calibration(in, loaded, error)) {
-    out << "info string tracker calibration error: " << path << ' ' << error
-        << " (built-in constants are used)" << std::endl;
-    return;
-  }
-  calibrationInForce = loaded;
+  bots::loadDataFile(path, parse_tracker_calibration, calibrationInForce, out,
+                     "tracker calibration", "built-in constants are used");
 }
 
 std::optional<GameEstimate> game_estimate(const std::vector<RatedMove>& moves,

@@ -2,6 +2,8 @@
 // Where the data files are: beside the executable, an install's share/talvek, or
 // $TALVEK_DATA.
 
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,24 @@ std::string findDataFile(const std::string& name);
 // The file `name` in dataDirectory() when it is a regular, readable file; empty otherwise.
 // For files that only mean something together with the rest of that directory.
 std::string dataDirectoryFile(const std::string& name);
+
+// Parses the file at `path` with `parse(stream, value, error)`. On an error it reports one line,
+// "info string <what> error: <path> <error> (<fallback>)", and leaves `value` as it was, so the
+// caller's built-in default stays in force.
+template <class Value, class Parse>
+bool loadDataFile(const std::string& path, Parse parse, Value& value, std::ostream& out,
+                  const char* what, const char* fallback) {
+  std::ifstream in(path);
+  std::string error;
+  Value loaded;
+  if (!parse(in, loaded, error)) {
+    out << "info string " << what << " error: " << path << ' ' << error << " (" << fallback << ")"
+        << std::endl;
+    return false;
+  }
+  value = std::move(loaded);
+  return true;
+}
 
 // The weights file loaded last with success; empty before the first.
 const std::string& currentWeightsFile();

@@ -1,7 +1,6 @@
 #include "bots/elo_label.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "bots/data_dir.h"
 #include "bots/elo_profile.h"
@@ -18,15 +17,8 @@ void loadLabelMap(std::ostream& out) {
   // $TALVEK_DATA pointing at other data) plays the internal levels, never a later folder's map.
   const std::string path = dataDirectoryFile(CALIBRATION_FILE_NAME);
   if (path.empty()) return;
-  std::ifstream in(path);
-  std::string error;
-  LabelMap loaded;
-  if (!parseLabelMap(in, loaded, error)) {
-    out << "info string calibration error: " << path << ' ' << error
-        << " (Elo labels are used as internal levels)" << std::endl;
-    return;
-  }
-  labelMap = std::move(loaded);
+  loadDataFile(path, parseLabelMap, labelMap, out, "calibration",
+               "Elo labels are used as internal levels");
 }
 
 void setLabelMap(LabelMap map) { labelMap = std::move(map); }

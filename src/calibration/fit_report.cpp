@@ -69,22 +69,31 @@ std::string fit_text_report(const CampaignFit& fit) {
     out << "ignored: " << fit.conflictingGames
         << " games numbered like a different game of their pairing (a follow-up pairing must"
            " start at the next game number)\n";
-  out << "\nparticipant            nominal   games   score %   measured   95 % interval   measured-nominal\n";
+  const bool freeRuler = std::any_of(fit.players.begin(), fit.players.end(),
+                                     [](const FitPlayer& p) { return p.ruler && !p.anchor; });
+  if (freeRuler)
+    out << "given ruler: the interval's half width with the ruler settings held at their "
+           "ratings\n";
+  out << "\nparticipant            nominal   games   score %   measured   95 % interval   measured-nominal"
+      << (freeRuler ? "   given ruler" : "") << "\n";
   for (size_t i = 0; i < fit.players.size(); ++i) {
     const FitPlayer& p = fit.players[i];
     const FitRating& r = fit.ratings[i];
     char line[200];
     const double score = r.games ? 100 * r.points / r.games : 0;
     if (p.anchor)
-      std::snprintf(line, sizeof line, "%-22s %7.0f %7d %9.1f %10.0f   anchor (fixed)\n",
+      std::snprintf(line, sizeof line, "%-22s %7.0f %7d %9.1f %10.0f   anchor (fixed)",
                     p.id.c_str(), p.label, r.games, score, r.rating);
     else
-      std::snprintf(line, sizeof line, "%-22s %7.0f %7d %9.1f %10.0f   %5.0f .. %-5.0f %+10.0f%s\n",
+      std::snprintf(line, sizeof line, "%-22s %7.0f %7d %9.1f %10.0f   %5.0f .. %-5.0f %+10.0f",
                     p.id.c_str(), p.label, r.games, score, r.rating, r.rating - r.margin,
-                    r.rating + r.margin, r.rating - p.label,
-                    r.games == 0 ? "   (no games)"
-                    : r.points == 0 || r.points == r.games ? "   (perfect score: bound only)" : "");
+                    r.rating + r.margin, r.rating - p.label);
     out << line;
+    if (freeRuler && !p.anchor && !p.ruler) out << format("   +/- %.0f", r.marginGivenRuler);
+    if (!p.anchor)
+      out << (r.games == 0 ? "   (no games)"
+              : r.points == 0 || r.points == r.games ? "   (perfect score: bound only)" : "");
+    out << '\n';
   }
   out << "\npairing                                        clock      games   score of first\n";
   for (const PairingScore& s : fit.pairings) {
@@ -109,7 +118,8 @@ std::string fit_json(const CampaignFit& fit) {
     out << "  {\"id\": \"" << p.id << "\", \"nominal\": " << p.label
         << ", \"ruler\": " << (p.ruler ? "true" : "false")
         << ", \"anchor\": " << (p.anchor ? "true" : "false") << ", \"games\": " << r.games
-        << ", \"points\": " << r.points << format(", \"rating\": %.1f, \"margin95\": %.1f}", r.rating, r.margin)
+        << ", \"points\": " << r.points << format(", \"rating\": %.1f, \"margin95\": %.1f, \"margin95GivenRuler\": %.1f}",
+                                            r.rating, r.margin, r.marginGivenRuler)
         << (i + 1 < fit.players.size() ? ",\n" : "\n");
   }
   out << " ],\n \"pairings\": [\n";

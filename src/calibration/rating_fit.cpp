@@ -135,7 +135,22 @@ std::vector<FitRating> fit_ratings(const std::vector<FitPlayer>& players,
   }
   const Matrix covariance = inverse(information);
   for (int i = 0; i < n; ++i)
-    if (unknown[i] >= 0) result[i].margin = Z95 * std::sqrt(covariance[unknown[i]][unknown[i]]);
+    if (unknown[i] >= 0)
+      result[i].margin = result[i].marginGivenRuler =
+          Z95 * std::sqrt(covariance[unknown[i]][unknown[i]]);
+
+  // Holding the rulers fixed leaves the information of the other free players alone (the
+  // prior keeps it invertible).
+  std::vector<int> others;
+  for (int i = 0; i < n; ++i)
+    if (unknown[i] >= 0 && !players[i].ruler) others.push_back(i);
+  Matrix othersInformation(others.size(), std::vector<double>(others.size()));
+  for (size_t a = 0; a < others.size(); ++a)
+    for (size_t b = 0; b < others.size(); ++b)
+      othersInformation[a][b] = information[unknown[others[a]]][unknown[others[b]]];
+  const Matrix givenRuler = inverse(othersInformation);
+  for (size_t a = 0; a < others.size(); ++a)
+    result[others[a]].marginGivenRuler = Z95 * std::sqrt(givenRuler[a][a]);
   return result;
 }
 

@@ -23,6 +23,10 @@ struct FitGame {
 struct FitRating {
   double rating = 0;
   double margin = 0;   // half width of the 95 % interval; 0 for a fixed player
+  // The same with the free ruler settings held at their fitted ratings: how well the games
+  // place this player against the ruler, without the ruler's own uncertainty. A ruler's own
+  // is its margin.
+  double marginGivenRuler = 0;
   int games = 0;
   double points = 0;
 };

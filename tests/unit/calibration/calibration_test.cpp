@@ -331,6 +331,7 @@ TEST(CalibrationLog, ReadingSkipsTornAndDuplicateLinesCountsClashesAndAppendingK
 // n games between two players with the first scoring `points`, as wins, draws and losses.
 FitPlayer fitted(const char* id, double label) { return {id, label, std::nullopt, false}; }
 FitPlayer anchored(const char* id, double rating) { return {id, rating, rating, false}; }
+FitPlayer freeRuler(const char* id, double label) { return {id, label, std::nullopt, true}; }
 
 void addGames(std::vector<FitGame>& games, int first, int second, int n, double points) {
   const int wins = int(points), draws = int(std::lround(2 * (points - wins)));
@@ -410,6 +411,16 @@ TEST(CalibrationFit, AFreedRulerIsMeasuredAndTheLikelihoodPrefersTheFittedScale)
   EXPECT_NEAR(measured[1].rating, 1350 + 400 * std::log10(91.0 / 9), 3);
   EXPECT_NEAR(measured[2].rating, measured[1].rating, 3);
   EXPECT_GT(measured[1].margin, 0);
+  // Held against the ruler setting it met, the bot is placed as closely as 100 even games
+  // allow; its whole interval also carries that setting's own uncertainty.
+  const std::vector<FitRating> onRuler =
+      fit_ratings({anchored("sf1350", 1350), freeRuler("sf1550", 1550), fitted("bot", 1400)},
+                  games, error);
+  ASSERT_EQ(onRuler.size(), 3u) << error;
+  EXPECT_NEAR(onRuler[2].marginGivenRuler, 1.96 / (std::log(10.0) / 400 * std::sqrt(100 * 0.25)), 2);
+  EXPECT_GT(onRuler[2].margin, 1.5 * onRuler[2].marginGivenRuler);
+  EXPECT_EQ(onRuler[1].marginGivenRuler, onRuler[1].margin);
+  EXPECT_EQ(onRuler[0].marginGivenRuler, 0);
   const std::vector<FitRating> nominal =
       fit_ratings({anchored("sf1350", 1350), anchored("sf1550", 1550), fitted("bot", 1400)}, games,
                   error);

@@ -47,10 +47,12 @@ const TrackerCalibration& tracker_calibration();
 void set_tracker_calibration(const TrackerCalibration& calibration);
 void load_tracker_calibration(std::ostream& out);
 
-// One rated move: the best candidate's score (mover's view, cp) and the move's value.
+// One rated move: the best candidate's score and the played move's (mover's view, cp) and the
+// move's value.
 struct RatedMove {
   double best = 0;
   double value = 0;
+  double played = 0;
 };
 
 struct GameEstimate {

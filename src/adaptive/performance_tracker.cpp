@@ -89,7 +89,7 @@ void PerformanceTracker::rate_front(int best, int played) {
   const int colour = entry.before.sideToMove;
   const double value = board_move_loss(entry.before, best, played);
   rate_move(rating[colour], played, value);
-  rated[colour].push_back({double(best), value});
+  rated[colour].push_back({double(best), value, double(played)});
   ++samples[colour];
   last_ply[colour] = int32_t(entry.ply + 1);
   processed = entry.ply + 1;

@@ -95,6 +95,13 @@ double target_level(double prior, double priorSigma, const std::optional<GameEst
          (priorWeight + estimateWeight);
 }
 
+double balance_shift(double played) {
+  const double beyond = std::abs(played) - BALANCE_DEAD_ZONE;
+  if (beyond <= 0) return 0;
+  return std::copysign(BALANCE_GAIN * std::min(beyond, BALANCE_CAP - BALANCE_DEAD_ZONE) / 100,
+                       played);
+}
+
 double step_toward(double level, double target, double maxStep) {
   return level + std::clamp(target - level, -maxStep, maxStep);
 }
@@ -107,18 +114,27 @@ PlayerLevel& player_level() {
 void reset_player_level() { player_level() = PlayerLevel{}; }
 
 void follow_player(int opponent, int64_t ply, std::ostream& out) {
+  PlayerLevel& player = player_level();
+  const bool newMove = !player.started || ply != player.ply;  // a position searched again
+                                                               // keeps its level
   std::optional<GameEstimate> estimate;
   {
     std::lock_guard lock(tracker_mutex());
-    estimate = performance_tracker().estimate(opponent);
+    const PerformanceTracker& tracker = performance_tracker();
+    estimate = tracker.estimate(opponent);
+    const std::vector<RatedMove>& rated = tracker.rated[opponent];
+    // A tracker reset with the game starts the count again.
+    if (player.balanced > rated.size()) player.balanced = 0;
+    for (; newMove && player.balanced < rated.size(); ++player.balanced)
+      player.balance = std::clamp(player.balance + balance_shift(rated[player.balanced].played),
+                                  -BALANCE_MAX, BALANCE_MAX);
   }
   const double prior = statedElo ? double(*statedElo) : NEUTRAL_PRIOR_ELO;
   const double sigma = statedElo ? STATED_PRIOR_SIGMA : NEUTRAL_PRIOR_SIGMA;
-  PlayerLevel& player = player_level();
-  const double target = target_level(prior, sigma, estimate);
+  const double target = target_level(prior, sigma, estimate) + player.balance;
   if (!player.started)
     player.level = prior;
-  else if (ply != player.ply)  // a position searched again keeps its level
+  else if (newMove)
     player.level = step_toward(player.level, target, LEVEL_STEP);
   player.started = true;
   player.ply = ply;
@@ -136,7 +152,7 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
         << std::lround(estimate->high);
   else
     out << "none";
-  out << '\n';
+  out << " balance " << std::lround(player.balance) << '\n';
 }
 
 }  // namespace talvek::adaptive

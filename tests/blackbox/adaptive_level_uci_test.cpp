@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,7 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
     } else {
       EXPECT_LE(std::abs(now - previous), 50) << level;
     }
+    EXPECT_TRUE(std::regex_match(field(level, "balance"), std::regex("-?[0-9]+"))) << level;
     if (field(level, "estimate") != "none") {
       EXPECT_NE(field(level, "range"), "") << level;
     }
@@ -99,6 +101,7 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
   const std::string fresh = lineStarting(search("go wtime 20000 btime 20000"), "info string player level ");
   EXPECT_EQ(field(fresh, "level"), "1500") << fresh;
   EXPECT_EQ(field(fresh, "estimate"), "none") << fresh;
+  EXPECT_EQ(field(fresh, "balance"), "0") << fresh;
 }
 
 TEST_F(AdaptiveLevel, AdaptiveStrengthFullKeepsTheEarlierMode) {

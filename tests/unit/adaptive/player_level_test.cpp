@@ -119,3 +119,17 @@ TEST(PlayerLevel, OneStepAtATime) {
                         LEVEL_STEP);
   EXPECT_NEAR(level, target_level(1500, 400, estimateOf(1600, 150)), LEVEL_STEP + 1e-9);
 }
+
+TEST(PlayerLevel, TheBalanceShiftsTheTargetByThePlayersStanding) {
+  // Elo per rated move of the player, who stands `played` cp after it.
+  const struct {
+    double played, shift;
+  } cases[] = {{0, 0},      {50, 0},    {-50, 0},  {100, 10},   {-150, -20},
+               {400, 70},   {2000, 70}, {-30000, -70}, {49.5, 0}, {60, 2}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(balance_shift(c.played), c.shift) << c.played;
+  // A player who keeps a clear edge for a dozen moves lifts the target by a few hundred Elo;
+  // one lucky move lifts it by at most one shift.
+  double balance = 0;
+  for (int move = 0; move < 12; ++move) balance += balance_shift(250);
+  EXPECT_DOUBLE_EQ(balance, 12 * 40);
+}

@@ -95,11 +95,11 @@ double target_level(double prior, double priorSigma, const std::optional<GameEst
          (priorWeight + estimateWeight);
 }
 
-double balance_shift(double played) {
-  const double beyond = std::abs(played) - BALANCE_DEAD_ZONE;
+double balance_shift(double standing) {
+  const double beyond = std::abs(standing) - BALANCE_DEAD_ZONE;
   if (beyond <= 0) return 0;
   return std::copysign(BALANCE_GAIN * std::min(beyond, BALANCE_CAP - BALANCE_DEAD_ZONE) / 100,
-                       played);
+                       standing);
 }
 
 double step_toward(double level, double target, double maxStep) {
@@ -117,6 +117,8 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
   PlayerLevel& player = player_level();
   const bool newMove = !player.started || ply != player.ply;  // a position searched again
                                                                // keeps its level
+  const double prior = statedElo ? double(*statedElo) : NEUTRAL_PRIOR_ELO;
+  const double sigma = statedElo ? STATED_PRIOR_SIGMA : NEUTRAL_PRIOR_SIGMA;
   std::optional<GameEstimate> estimate;
   {
     std::lock_guard lock(tracker_mutex());
@@ -125,12 +127,15 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
     const std::vector<RatedMove>& rated = tracker.rated[opponent];
     // A tracker reset with the game starts the count again.
     if (player.balanced > rated.size()) player.balanced = 0;
-    for (; newMove && player.balanced < rated.size(); ++player.balanced)
-      player.balance = std::clamp(player.balance + balance_shift(rated[player.balanced].played),
-                                  -BALANCE_MAX, BALANCE_MAX);
+    if (newMove && player.balanced < rated.size()) {
+      const bool caughtUp =
+          std::abs(target_level(prior, sigma, estimate) + player.balance - player.level) <
+          LEVEL_STEP;
+      for (; player.balanced < rated.size(); ++player.balanced)
+        if (caughtUp) player.balance += balance_shift(rated[player.balanced].played);
+      player.balance = std::clamp(player.balance, -BALANCE_MAX, BALANCE_MAX);
+    }
   }
-  const double prior = statedElo ? double(*statedElo) : NEUTRAL_PRIOR_ELO;
-  const double sigma = statedElo ? STATED_PRIOR_SIGMA : NEUTRAL_PRIOR_SIGMA;
   const double target = target_level(prior, sigma, estimate) + player.balance;
   if (!player.started)
     player.level = prior;

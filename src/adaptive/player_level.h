@@ -44,18 +44,18 @@ constexpr double LEVEL_STEP = 50;
 // The balance: what the estimate misses, read from the board. The estimate rates how well the
 // player's moves agree with a short search, and players of one rating differ in that (an engine
 // that errs rarely but deeply, a bot that errs often and mildly), so the level can sit well
-// above or below the player's real strength. The position after each of the player's rated
-// moves shows it: a player who keeps gaining is stronger than the level, one who keeps losing
-// ground weaker. Each such move shifts the level's target by BALANCE_GAIN Elo per 100 cp of the
-// player's standing beyond BALANCE_DEAD_ZONE (counted up to BALANCE_CAP), and the shift stays
-// once the game is level again: it is what the estimate lacked.
+// above or below the player's real strength. The player's standing after each rated move
+// shows it: a player who keeps an edge is stronger than the level, one who stays behind
+// weaker. Each rated move adds BALANCE_GAIN Elo per 100 cp of the player's standing (the
+// player's view) beyond BALANCE_DEAD_ZONE, counted up to BALANCE_CAP, while the level has
+// caught up with its target (a level still on its way there would only be pushed further),
+// and what is added stays once the game is level again: it is what the estimate lacked.
 constexpr double BALANCE_DEAD_ZONE = 50;
 constexpr double BALANCE_CAP = 400;
 constexpr double BALANCE_GAIN = 20;
 constexpr double BALANCE_MAX = 1200;
-// The shift of the target after one rated move of the player, who stands `played` cp (the
-// player's view) after it.
-double balance_shift(double played);
+// The balance added for one rated move after which the player stands `standing` cp.
+double balance_shift(double standing);
 
 // The Elo a GUI stated for the player (UCI_Opponent), none for the neutral start.
 void set_stated_opponent_elo(std::optional<int> elo);
@@ -74,14 +74,14 @@ struct PlayerLevel {
   double level = 0;      // the Elo label played
   double internal = -1;  // the internal level applied for it, -1 = none yet
   int64_t ply = -1;      // game ply of the last move the level was set for
-  double balance = 0;    // Elo added to the target, the sum of the balance shifts so far
-  size_t balanced = 0;   // the player's rated moves counted into the balance
+  double balance = 0;    // Elo added to the target
+  size_t balanced = 0;   // the player's rated moves taken into the balance
 };
 
 PlayerLevel& player_level();
 void reset_player_level();
 
-// Before a search in the "player" mode: adds the balance shifts of the player's newly rated moves
+// Before a search in the "player" mode: takes the player's newly rated moves into the balance
 // and moves the level one step toward the estimate of the player of colour `opponent` plus the
 // balance (not again for the same game ply), applies that level's strength and prints one line
 // "info string player level L internal I estimate E range LOW..HIGH balance B" (estimate none

@@ -5,8 +5,11 @@
 
 #include <cmath>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "adaptive/performance_tracker.h"
 #include "adaptive/player_level.h"
 
 using namespace talvek::adaptive;
@@ -121,15 +124,43 @@ TEST(PlayerLevel, OneStepAtATime) {
 }
 
 TEST(PlayerLevel, TheBalanceShiftsTheTargetByThePlayersStanding) {
-  // Elo per rated move of the player, who stands `played` cp after it.
+  // Elo per rated move of a player who stands `standing` cp after it (20 a 100 cp beyond 50).
   const struct {
-    double played, shift;
-  } cases[] = {{0, 0},      {50, 0},    {-50, 0},  {100, 10},   {-150, -20},
-               {400, 70},   {2000, 70}, {-30000, -70}, {49.5, 0}, {60, 2}};
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(balance_shift(c.played), c.shift) << c.played;
-  // A player who keeps a clear edge for a dozen moves lifts the target by a few hundred Elo;
-  // one lucky move lifts it by at most one shift.
-  double balance = 0;
-  for (int move = 0; move < 12; ++move) balance += balance_shift(250);
-  EXPECT_DOUBLE_EQ(balance, 12 * 40);
+    double standing, shift;
+  } cases[] = {{0, 0},    {50, 0},    {-50, 0},       {100, 10}, {-150, -20},
+               {400, 70}, {2000, 70}, {-30000, -70},  {49.5, 0}, {60, 2}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(balance_shift(c.standing), c.shift) << c.standing;
+}
+
+TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStays) {
+  reset_player_level();
+  reset_tracker();
+  std::vector<RatedMove>& black = performance_tracker().rated[1];
+  std::ostringstream out;
+  const auto balanceAfter = [&](int64_t ply, std::vector<double> standings) {
+    // Best scores beyond any counted range leave the estimate out: the prior alone is the target.
+    for (double s : standings) black.push_back({1000, 0, s});
+    follow_player(1, ply, out);
+    return player_level().balance;
+  };
+  EXPECT_DOUBLE_EQ(balanceAfter(0, {}), 0);
+  // Black stands 100 cp better after each of two moves while the level is at its target.
+  EXPECT_DOUBLE_EQ(balanceAfter(2, {100, 100}), 20);
+  EXPECT_DOUBLE_EQ(player_level().level, 1520);
+  // The same position searched again takes nothing twice.
+  EXPECT_DOUBLE_EQ(balanceAfter(2, {}), 20);
+  // A large edge moves the target further than one step: until the level has caught up,
+  // nothing more is added.
+  EXPECT_DOUBLE_EQ(balanceAfter(4, {400, 400}), 160);
+  EXPECT_DOUBLE_EQ(player_level().level, 1570);
+  EXPECT_DOUBLE_EQ(balanceAfter(6, {400}), 160);
+  EXPECT_DOUBLE_EQ(player_level().level, 1620);
+  // Once the game is level again the balance stays.
+  EXPECT_DOUBLE_EQ(balanceAfter(8, {0}), 160);
+  EXPECT_DOUBLE_EQ(player_level().level, 1660);
+  // A new game starts afresh.
+  reset_player_level();
+  reset_tracker();
+  EXPECT_DOUBLE_EQ(balanceAfter(0, {}), 0);
+  reset_tracker();
 }

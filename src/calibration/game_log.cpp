@@ -62,10 +62,11 @@ std::string game_key(const LoggedGame& game) {
 }
 
 std::string game_json_line(const LoggedGame& g) {
-  const Json line = {{"white", g.white}, {"black", g.black}, {"a", g.a},
+  Json line = {{"white", g.white}, {"black", g.black}, {"a", g.a},
                      {"b", g.b},         {"clock", g.clock}, {"game", g.game},
                      {"opening", g.opening}, {"result", result_text(g.whiteScore)},
                      {"reason", g.reason}, {"plies", g.plies}, {"moves", g.moves}};
+  if (!g.levels.empty()) line["levels"] = g.levels;
   // Bytes that are not UTF-8 (from an engine's name, say) become U+FFFD instead of an error.
   return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -80,6 +81,8 @@ bool parse_game_json_line(const std::string& text, LoggedGame& g) {
       !text_member(line, "result", result) || !text_member(line, "reason", g.reason) ||
       !int_member(line, "plies", g.plies) || !text_member(line, "moves", g.moves))
     return false;
+  g.levels.clear();
+  if (line.contains("levels") && !text_member(line, "levels", g.levels)) return false;
   if (result == "1-0") g.whiteScore = 1;
   else if (result == "0-1") g.whiteScore = 0;
   else if (result == "1/2-1/2") g.whiteScore = 0.5;

@@ -17,6 +17,9 @@ struct LoggedGame {
   std::string reason;
   int plies = 0;
   std::string moves;     // UCI texts from the start position, space-separated
+  // Adaptive's level before each of its moves, "<ply>:<label>:<estimate or none>:<balance>",
+  // space-separated; logged only when not empty.
+  std::string levels;
 };
 
 // "1-0", "1/2-1/2" or "0-1".

@@ -176,6 +176,9 @@ JobStatus run_job(const Campaign& list, int index, const std::string& logDir,
     record.plies = int(played.moves.size());
     record.moves.clear();
     for (const std::string& move : played.moves) record.moves += (record.moves.empty() ? "" : " ") + move;
+    record.levels.clear();
+    for (const std::string& level : played.levels)
+      record.levels += (record.levels.empty() ? "" : " ") + level;
     {
       std::lock_guard<std::mutex> hold(runLock);
       if (!append_log_line(logPath, game_json_line(record), error)) {

@@ -22,6 +22,9 @@ struct GameRecord {
   core::Position pos;
   std::vector<std::string> moves;  // UCI texts from the start position
   std::vector<uint64_t> keys;      // start position's key, then one per move
+  // Adaptive's level before each of its moves, "<ply>:<label>:<estimate or none>:<balance>",
+  // the ply counted from 0 at the start position; empty for other engines.
+  std::vector<std::string> levels;
 };
 
 GameRecord new_game();

@@ -50,18 +50,20 @@ TimedReply request_move(HostedEngine& engine, const std::string& position, const
   const Clock::time_point start = Clock::now();
   process.send(go.str());
   const int64_t patienceMs = std::max<int64_t>(clockMs[side], 0) + SILENCE_GRACE_MS;
-  std::string line;
+  static const std::string LEVEL_LINE = "info string player level ";
+  std::string line, level;
   while (msSince(start) < patienceMs) {
     if (process.read_line(line)) {
+      if (line.starts_with(LEVEL_LINE)) level = line.substr(LEVEL_LINE.size());
       if (!line.starts_with("bestmove")) continue;
       std::istringstream words(line);
       std::string keyword, move;
       words >> keyword >> move;
-      return {Reply::Move, move, msSince(start)};
+      return {Reply::Move, move, msSince(start), level};
     }
-    if (!process.running()) return {Reply::Died, "", msSince(start)};
+    if (!process.running()) return {Reply::Died, "", msSince(start), ""};
   }
-  return {Reply::Silent, "", msSince(start)};
+  return {Reply::Silent, "", msSince(start), ""};
 }
 
 }  // namespace talvek::match

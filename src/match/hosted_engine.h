@@ -39,6 +39,7 @@ struct TimedReply {
   Reply kind;
   std::string move;  // the word after "bestmove", empty when none
   int64_t usedMs;    // from sending "go" to the "bestmove" line
+  std::string level;  // Adaptive's words after "info string player level " for this move
 };
 
 // Sends the position and "go" with both clocks; waits for "bestmove" until the mover's clock

@@ -19,6 +19,20 @@ HostedGameEnd fault(HostedEngine& mover, int side, int EngineTally::*counter, co
           crashed ? &mover : nullptr};
 }
 
+// "<ply>:<label>:<estimate>:<balance>" from the words of a level line ("1500 internal 974
+// estimate 1531 range 540..2523 balance -18"); empty when they do not read so.
+std::string level_entry(size_t ply, const std::string& words) {
+  std::istringstream in(words);
+  std::string label, key, value, estimate, balance;
+  in >> label;
+  while (in >> key >> value) {
+    if (key == "estimate") estimate = value;
+    if (key == "balance") balance = value;
+  }
+  if (label.empty() || estimate.empty() || balance.empty()) return {};
+  return std::to_string(ply) + ':' + label + ':' + estimate + ':' + balance;
+}
+
 HostedGameEnd at_cap(const GameRecord& game, bool adjudicateAtCap) {
   if (!adjudicateAtCap) return {0, "move cap"};
   const GameOutcome outcome = adjudicate(material_balance(game.pos, WHITE));
@@ -77,6 +91,8 @@ HostedGameEnd play_hosted_game(GameRecord& game, HostedEngine* const sides[2],
     Move legal = NULL_MOVE;
     if (check_move(game.pos, reply.move, legal) != MoveCheck::Legal)
       return fault(mover, side, &EngineTally::illegalMoves, "illegal move");
+    if (std::string entry = level_entry(game.moves.size(), reply.level); !entry.empty())
+      game.levels.push_back(std::move(entry));
     play_move(game, legal);
   }
 }

@@ -233,6 +233,38 @@ std::string logLine(const std::string& a, const std::string& b, int number, cons
          "\",\"reason\":\"checkmate\",\"plies\":40,\"moves\":\"e2e4\"}\n";
 }
 
+TEST(CalibrateCli, AdaptiveGamesLogItsLevelBeforeEachOfItsMoves) {
+  Workspace ws("levels");
+  ws.write("adaptive.campaign",
+           "participant ad 1500 talvek Threads=1 Hash=1 Adaptive=true\n"
+           "ruler low 700 talvek Bot=v700-normal Threads=1 Hash=1\n"
+           "opening e2e4 e7e5\ngames-per-job 2\nmax-plies 16\npairing ad low 2 2+0.02\n");
+  ASSERT_EQ(ws.calibrate({"plan", "adaptive.campaign", "jobs"}).exitStatus, 0);
+  const ProcessResult run = ws.calibrate({"run", "jobs", "1", "logs"}, 110000);
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  const std::vector<std::string> lines = splitLines(readAll(ws.dir / "logs" / "job-00000.jsonl"));
+  ASSERT_EQ(lines.size(), 2u);
+  // One entry per Adaptive move after the book's two plies, on its own colour's plies: the
+  // first at the prior, with no balance yet.
+  const std::regex logged(R"re("levels":"((\d+):1500:(?:none|\d+):0(?: \d+:\d+:(?:none|\d+):-?\d+)*)")re");
+  for (const std::string& line : lines) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, logged)) << line;
+    const int firstPly = std::stoi(m[2]);
+    EXPECT_EQ(firstPly % 2, line.starts_with("{\"white\":\"ad\"") ? 0 : 1) << line;
+    std::istringstream entries(m[1].str());
+    std::string entry;
+    int expected = firstPly;
+    while (entries >> entry) {
+      EXPECT_EQ(std::stoi(entry), expected) << line;
+      expected += 2;
+    }
+  }
+  // The fit reads the lines as any others.
+  const ProcessResult fit = ws.calibrate({"fit", "jobs", "logs"});
+  EXPECT_TRUE(fit.output.starts_with("Calibration fit: 2 games, 2 participants")) << fit.output;
+}
+
 TEST(CalibrateCli, FitWritesTheLabelMapFromTheMeasuredLevels) {
   Workspace ws("map");
   ws.write("list",

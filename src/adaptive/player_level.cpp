@@ -125,6 +125,7 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
     const PerformanceTracker& tracker = performance_tracker();
     estimate = tracker.estimate(opponent);
     const std::vector<RatedMove>& rated = tracker.rated[opponent];
+    player.colour = opponent;
     // A tracker reset with the game starts the count again.
     if (player.balanced > rated.size()) player.balanced = 0;
     if (newMove && player.balanced < rated.size()) {

@@ -74,6 +74,8 @@ struct PlayerLevel {
   double level = 0;      // the Elo label played
   double internal = -1;  // the internal level applied for it, -1 = none yet
   int64_t ply = -1;      // game ply of the last move the level was set for
+  // Both under the tracker's lock, as the performance line reads them:
+  int colour = -1;       // the player's colour, -1 before the first level was set
   double balance = 0;    // Elo added to the target
   size_t balanced = 0;   // the player's rated moves taken into the balance
 };

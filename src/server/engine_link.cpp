@@ -23,19 +23,24 @@ OpponentTimeouts linkTimeouts(const EngineSettings& settings) {
   return timeouts;
 }
 
+// A whole number, signed, and nothing after it.
+bool readWhole(const std::string& word, int& value) {
+  try {
+    size_t used = 0;
+    value = std::stoi(word, &used);
+    return used == word.size();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 // The shown Elo of one side: a number, or ">2800" above the cap.
 bool readShownElo(const std::string& word, int& elo) {
   if (word == ABOVE_CAP) {
     elo = SHOWN_ELO_CAP + 100;
     return true;
   }
-  try {
-    size_t used = 0;
-    elo = std::stoi(word, &used);
-    return used == word.size();
-  } catch (const std::exception&) {
-    return false;
-  }
+  return readWhole(word, elo);
 }
 
 // A figure of the estimate: a whole number, or "none" (nullopt inside a true result).
@@ -59,6 +64,7 @@ std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line) 
   bool seen[2] = {false, false};
   std::optional<int> estimate[2], low[2], high[2];
   bool firm[2] = {false, false};
+  int balance[2] = {0, 0};
   for (std::string key, value; words >> key >> value;) {
     const int color = key.starts_with("white") ? 0 : key.starts_with("black") ? 1 : -1;
     if (color < 0) continue;
@@ -75,12 +81,16 @@ std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line) 
       if (!readFigure(value, figure)) return std::nullopt;
     } else if (field == "_firm") {
       firm[color] = value == "true";
+    } else if (field == "_balance") {
+      if (!readWhole(value, balance[color])) return std::nullopt;
     }
   }
   if (!seen[0] || !seen[1]) return std::nullopt;
   for (int color = 0; color < 2; ++color)
     if (estimate[color] && low[color] && high[color])
-      figures.range[color] = EstimateRange{*estimate[color], *low[color], *high[color], firm[color]};
+      figures.range[color] = EstimateRange{*estimate[color] + balance[color],
+                                           *low[color] + balance[color],
+                                           *high[color] + balance[color], firm[color]};
   return figures;
 }
 

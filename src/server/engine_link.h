@@ -41,9 +41,10 @@ struct PerformanceFigures {
 };
 
 // Reads "info string performance white W black B ... white_samples n black_samples n ...
-// white_estimate E white_low L white_high H white_firm F ..." (estimate, low and high "none"
-// before there is one; an engine without these fields gives no range); nullopt for any other
-// line.
+// white_estimate E white_low L white_high H white_firm F ... white_balance B ..." (estimate,
+// low and high "none" before there is one; an engine without these fields gives no range);
+// the range is shifted by the side's balance, Adaptive's correction of its reading of the
+// player (0 when absent); nullopt for any other line.
 std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line);
 
 enum class ThinkEnd { Move, Cancelled, Died, Hung };

@@ -61,12 +61,14 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
   // The engine plays White; Black answers with the first legal of a few plain moves.
   std::string position = "position startpos moves";
   int previous = -1;
+  std::string lastLevel;
   for (int move = 0; move < 6; ++move) {
     reply(position);
     const std::vector<std::string> lines = search("go wtime 20000 btime 20000");
     ASSERT_FALSE(lines.empty());
     const std::string level = lineStarting(lines, "info string player level ");
     ASSERT_FALSE(level.empty());
+    lastLevel = level;
     const int now = std::stoi(field(level, "level"));
     if (previous < 0) {
       EXPECT_EQ(now, 1500) << level;
@@ -94,6 +96,9 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
   EXPECT_NE(field(performance, "black_estimate"), "none") << performance;
   EXPECT_LE(std::stoi(field(performance, "black_low")), std::stoi(field(performance, "black_estimate")));
   EXPECT_GE(std::stoi(field(performance, "black_high")), std::stoi(field(performance, "black_estimate")));
+  // The balance of the player's reading goes with the player's side, as the level line gave it.
+  EXPECT_EQ(field(performance, "black_balance"), field(lastLevel, "balance")) << performance;
+  EXPECT_EQ(field(performance, "white_balance"), "0") << performance;
 
   // A new game starts from the prior again.
   reply("ucinewgame");

@@ -301,6 +301,8 @@ TEST(PerformanceLine, ReadsTheWholeGameEstimateAndItsRange) {
       {" white_estimate 1650 white_low 1450", true, false},  // no high end: no range
       {" white_estimate 16x0 white_low 1450 white_high 1850", false, false},
       {" white_estimate >2800 white_low 1450 white_high 1850", false, false},
+      {" white_estimate 1650 white_low 1450 white_high 1850 white_balance 1x", false, false},
+      {" white_estimate 1650 white_low 1450 white_high 1850 white_balance >2800", false, false},
   };
   for (const auto& c : cases) {
     const auto figures = parsePerformanceLine(head + c.tail);
@@ -316,6 +318,17 @@ TEST(PerformanceLine, ReadsTheWholeGameEstimateAndItsRange) {
   EXPECT_EQ(firm->range[WHITE]->low, 1420);
   EXPECT_EQ(firm->range[WHITE]->high, 1880);
   EXPECT_TRUE(firm->range[WHITE]->firm);
+  // Adaptive's balance shifts the whole range of its side, either way.
+  for (const int balance : {-320, 0, 240}) {
+    const auto shifted = parsePerformanceLine(
+        head + " white_estimate 1650 white_low 1420 white_high 1880 white_firm true white_balance " +
+        std::to_string(balance) + " black_balance 90");
+    ASSERT_TRUE(shifted && shifted->range[WHITE]) << balance;
+    EXPECT_EQ(shifted->range[WHITE]->estimate, 1650 + balance);
+    EXPECT_EQ(shifted->range[WHITE]->low, 1420 + balance);
+    EXPECT_EQ(shifted->range[WHITE]->high, 1880 + balance);
+    EXPECT_FALSE(shifted->range[BLACK].has_value()) << "a balance alone makes no range";
+  }
 }
 
 // --- new-game requests --------------------------------------------------------------------

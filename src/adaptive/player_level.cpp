@@ -120,24 +120,24 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
   const double prior = statedElo ? double(*statedElo) : NEUTRAL_PRIOR_ELO;
   const double sigma = statedElo ? STATED_PRIOR_SIGMA : NEUTRAL_PRIOR_SIGMA;
   std::optional<GameEstimate> estimate;
+  double estimateTarget = prior;
   {
     std::lock_guard lock(tracker_mutex());
     const PerformanceTracker& tracker = performance_tracker();
     estimate = tracker.estimate(opponent);
+    estimateTarget = target_level(prior, sigma, estimate);
     const std::vector<RatedMove>& rated = tracker.rated[opponent];
     player.colour = opponent;
     // A tracker reset with the game starts the count again.
     if (player.balanced > rated.size()) player.balanced = 0;
     if (newMove && player.balanced < rated.size()) {
-      const bool caughtUp =
-          std::abs(target_level(prior, sigma, estimate) + player.balance - player.level) <
-          LEVEL_STEP;
+      const bool caughtUp = std::abs(estimateTarget + player.balance - player.level) < LEVEL_STEP;
       for (; player.balanced < rated.size(); ++player.balanced)
         if (caughtUp) player.balance += balance_shift(rated[player.balanced].played);
       player.balance = std::clamp(player.balance, -BALANCE_MAX, BALANCE_MAX);
     }
   }
-  const double target = target_level(prior, sigma, estimate) + player.balance;
+  const double target = estimateTarget + player.balance;
   if (!player.started)
     player.level = prior;
   else if (newMove)

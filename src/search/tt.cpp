@@ -113,6 +113,12 @@ void TranspositionTable::clear() {
   generation_ = 0;
 }
 
+void TranspositionTable::make_resident() {
+  constexpr size_t SLOTS_PER_PAGE = 4096 / sizeof(Slot);
+  for (size_t i = 0; i < entry_count_; i += SLOTS_PER_PAGE)
+    std::atomic_ref<uint64_t>(entries_[i].check).fetch_or(0, std::memory_order_relaxed);
+}
+
 int TranspositionTable::slot_value(const TTEntry& slot) const {
   if (slot.bound() == BOUND_NONE) return -10000;
   return slot.depth() - 8 * uint8_t(generation_ - slot.generation);

@@ -48,6 +48,9 @@ class TranspositionTable {
   size_t resize_kib(int64_t kib);
   // Zeroes every entry and the generation. Resize and clear run only while no search does.
   void clear();
+  // Writes one word of every page without changing it, so the first search does not pay for
+  // mapping the table in (tens of milliseconds for 32 MB here, the kernel zeroing each page).
+  void make_resident();
   // Ages the table: once per search and at a new game.
   void new_search() { ++generation_; }
 

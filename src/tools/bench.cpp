@@ -4,6 +4,7 @@
 
 #include "search/strength.h"
 #include "search/threads.h"
+#include "search/tt.h"
 
 namespace talvek::tools {
 
@@ -38,6 +39,11 @@ uint64_t runBench(int depth) {
   }
   setStrengthLimits(saved);
   return total;
+}
+
+core::TimedCount timedBench(int depth) {
+  tt().make_resident();
+  return core::timeCount([&] { return runBench(depth); });
 }
 
 }  // namespace talvek::tools

@@ -62,7 +62,7 @@ void runPerftOption(int depth) {
 }
 
 void runBenchOption(int depth) {
-  const TimedCount counted = timeCount([&] { return runBench(depth); });
+  const TimedCount counted = timedBench(depth);
   std::cout << "bench(" << depth << ") = " << counted.nodes << " nodes  time " << counted.ms
             << " ms  nps " << counted.rate() << std::endl;
 }

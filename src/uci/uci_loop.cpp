@@ -51,7 +51,7 @@ void commandBench(std::istream& words) {
   int depth = 10;
   if (!(words >> depth)) depth = 10;
   depth = std::max(depth, 1);
-  const TimedCount counted = timeCount([&] { return runBench(depth); });
+  const TimedCount counted = timedBench(depth);
   uciOut() << "info string bench depth " << depth << " nodes " << counted.nodes << " time "
            << counted.ms << " ms nps " << counted.rate() << '\n';
 }

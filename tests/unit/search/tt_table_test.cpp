@@ -78,6 +78,23 @@ TEST(TranspositionTable, ResizeAlwaysEmpties) {
   EXPECT_EQ(table->generation(), 0);
 }
 
+TEST(TranspositionTable, MakingTheTableResidentKeepsEveryEntry) {
+  auto table = std::make_unique<TranspositionTable>();
+  table->resize_kib(64);  // 4096 entries over 16 pages
+  const uint64_t keys[] = {makeKey(3, 0), makeKey(4, 255), makeKey(5, 256), makeKey(6, 4095)};
+  for (uint64_t key : keys) table->store(key, Move(7), 21, 13, 5, BOUND_EXACT, 0);
+  table->make_resident();
+  table->make_resident();
+  for (uint64_t key : keys) {
+    TTEntry e;
+    ASSERT_TRUE(table->probe(key, e)) << key;
+    EXPECT_EQ(e.move, 7);
+    EXPECT_EQ(e.score, 21);
+    EXPECT_EQ(e.eval, 13);
+  }
+  EXPECT_FALSE(found(*table, makeKey(9, 0)));
+}
+
 TEST(TranspositionTable, ProbeReturnsTheWholeEntry) {
   auto table = smallTable();
   table->new_search();

@@ -78,6 +78,9 @@ int quiescence(const Position& pos, int alpha, int beta, int ply, int qply) {
 
   int scores[MAX_MOVES];
   bool untested[MAX_MOVES];
+  // A quiescence node's children mostly stand pat right after their table probe: fetching
+  // every child's bucket now lets those fetches overlap instead of waiting one by one.
+  for (int i = 0; i < list.count; ++i) tt().prefetch(likelyKeyAfter(pos, list.moves[i]));
   score_moves(pos, list, tt_move, ply, scores, untested);
   Move best_move = NULL_MOVE;
   int searched = 0;
@@ -85,7 +88,6 @@ int quiescence(const Position& pos, int alpha, int beta, int ply, int qply) {
   for (int k = 0; k < list.count; ++k) {
     const Move move = pick_move(pos, list, scores, untested, k);
     if (!legality.legal(move)) continue;
-    tt().prefetch(likelyKeyAfter(pos, move));
     // Checks are always tried; the table move only when it does not lose material; any
     // other losing capture is left out, before it is made.
     if (!in_check && moveKind(move) != PROMOTION &&

@@ -19,18 +19,20 @@ HostedGameEnd fault(HostedEngine& mover, int side, int EngineTally::*counter, co
           crashed ? &mover : nullptr};
 }
 
-// "<ply>:<label>:<estimate>:<balance>" from the words of a level line ("1500 internal 974
-// estimate 1531 range 540..2523 balance -18"); empty when they do not read so.
+// "<ply>:<label>:<estimate>:<range>:<balance>" from the words of a level line ("1500 internal
+// 974 estimate 1531 range 540..2523 balance -18"); estimate and range "none" before there is
+// an estimate; empty when the words do not read so.
 std::string level_entry(size_t ply, const std::string& words) {
   std::istringstream in(words);
-  std::string label, key, value, estimate, balance;
+  std::string label, key, value, estimate, range = "none", balance;
   in >> label;
   while (in >> key >> value) {
     if (key == "estimate") estimate = value;
+    if (key == "range") range = value;
     if (key == "balance") balance = value;
   }
   if (label.empty() || estimate.empty() || balance.empty()) return {};
-  return std::to_string(ply) + ':' + label + ':' + estimate + ':' + balance;
+  return std::to_string(ply) + ':' + label + ':' + estimate + ':' + range + ':' + balance;
 }
 
 HostedGameEnd at_cap(const GameRecord& game, bool adjudicateAtCap) {

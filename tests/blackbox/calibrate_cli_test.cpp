@@ -246,7 +246,7 @@ TEST(CalibrateCli, AdaptiveGamesLogItsLevelBeforeEachOfItsMoves) {
   ASSERT_EQ(lines.size(), 2u);
   // One entry per Adaptive move after the book's two plies, on its own colour's plies: the
   // first at the prior, with no balance yet.
-  const std::regex logged(R"re("levels":"((\d+):1500:(?:none|\d+):0(?: \d+:\d+:(?:none|\d+):-?\d+)*)")re");
+  const std::regex logged(R"re("levels":"((\d+):1500:(?:none:none|\d+:\d+\.\.\d+):0(?: \d+:\d+:(?:none:none|\d+:\d+\.\.\d+):-?\d+)*)")re");
   for (const std::string& line : lines) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(line, m, logged)) << line;

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""How Adaptive did in a campaign: its score against each opponent and its reading of them.
+
+    tools/calibration/adaptive-report.py <fit.json> <adaptive id> <logDir>...
+
+For each opponent of the participant <adaptive id> in the logs: games, Adaptive's wins, draws
+and losses, its score, the draw rate and the mean game length, and what Adaptive read of the
+opponent - the estimate the play page shows (the tracker's whole-game estimate plus Adaptive's
+balance, from the games' "levels" entries) after 20, 40 and 60 plies (median over the games
+that lasted so long) against the opponent's rating in the fit, and how often the stated range
+held that rating then and at the end of the game. Ratings come from the fit JSON of
+`talvek --calibrate fit`; opponents it does not rate show "-".
+
+Python 3 standard library only.
+"""
+
+import glob
+import json
+import os
+import statistics
+import sys
+
+CHECK_PLIES = [20, 40, 60]
+
+
+def read_games(log_dirs):
+    for log_dir in log_dirs:
+        for path in sorted(glob.glob(os.path.join(log_dir, "*.jsonl"))):
+            with open(path) as f:
+                for line in f:
+                    if line.strip():
+                        yield json.loads(line)
+
+
+def parse_levels(text):
+    """[(ply, estimate, low, high)], balance included; None fields before the first estimate."""
+    entries = []
+    for entry in text.split():
+        ply, _label, estimate, rng, balance = entry.split(":")
+        if estimate == "none":
+            entries.append((int(ply), None, None, None))
+            continue
+        low, high = rng.split("..")
+        shift = int(balance)
+        entries.append((int(ply), int(estimate) + shift, int(low) + shift, int(high) + shift))
+    return entries
+
+
+def reading_at(entries, ply):
+    """The latest reading made at or before `ply`, or None."""
+    seen = [e for e in entries if e[0] <= ply and e[1] is not None]
+    return seen[-1] if seen else None
+
+
+def main(argv):
+    if len(argv) < 4:
+        sys.exit("usage: adaptive-report.py <fit.json> <adaptive id> <logDir>...")
+    fit_path, adaptive, log_dirs = argv[1], argv[2], argv[3:]
+    with open(fit_path) as f:
+        ratings = {p["id"]: p["rating"] for p in json.load(f)["participants"] if p["games"] > 0}
+
+    per_opponent = {}
+    for game in read_games(log_dirs):
+        if adaptive not in (game["white"], game["black"]):
+            continue
+        white = game["white"] == adaptive
+        opponent = game["black"] if white else game["white"]
+        points = {"1-0": 1.0, "0-1": 0.0, "1/2-1/2": 0.5}[game["result"]]
+        row = per_opponent.setdefault(opponent, {"scores": [], "plies": [], "games": []})
+        row["scores"].append(points if white else 1.0 - points)
+        row["plies"].append(game["plies"])
+        row["games"].append((parse_levels(game.get("levels", "")), game["plies"]))
+
+    header = ["opponent", "rating", "games", "+ = -", "score", "draws", "mean moves"]
+    header += [f"read at ply {p}" for p in CHECK_PLIES] + ["range holds at 40", "at the end"]
+    print("| " + " | ".join(header) + " |")
+    print("|" + "---|" * len(header))
+    for opponent in sorted(per_opponent, key=lambda o: ratings.get(o, 0)):
+        row = per_opponent[opponent]
+        scores, n = row["scores"], len(row["scores"])
+        rating = ratings.get(opponent)
+        wins, draws = scores.count(1.0), scores.count(0.5)
+        cells = [opponent, f"{rating:.0f}" if rating is not None else "-", str(n),
+                 f"+{wins} ={draws} -{n - wins - draws}", f"{100 * sum(scores) / n:.0f} %",
+                 f"{100 * draws / n:.0f} %", f"{statistics.mean(row['plies']) / 2:.0f}"]
+        for ply in CHECK_PLIES:
+            read = [r[1] for entries, plies in row["games"] if plies >= ply
+                    for r in [reading_at(entries, ply)] if r]
+            cells.append(f"{statistics.median(read):.0f} ({len(read)})" if read else "-")
+        for ply in (40, None):
+            held = []
+            for entries, plies in row["games"]:
+                r = reading_at(entries, plies if ply is None else ply)
+                if r and rating is not None and (ply is None or plies >= ply):
+                    held.append(r[2] <= rating <= r[3])
+            cells.append(f"{100 * sum(held) / len(held):.0f} % of {len(held)}" if held else "-")
+        print("| " + " | ".join(cells) + " |")
+
+
+if __name__ == "__main__":
+    main(sys.argv)

@@ -81,20 +81,24 @@ bool continuesLastDecision(const AdaptiveGame& game, int64_t ply, int side,
   return gameKeys.size() <= 2 || gameKeys[gameKeys.size() - 2] == game.last_key;
 }
 
-// The labels under which the chooser plays its best candidate.
-bool playsBest(const std::string& label) {
+// The labels under which the level's own choice is played at the player's level: those under
+// which the chooser plays its best candidate, and its hold. Holding the player's edge suits
+// full strength, which would otherwise never let a lead stand; at the player's level it
+// concedes every game the player once led, so the level plays on as a player of its strength.
+bool levelPlays(const std::string& label) {
   static const char* const LABELS[] = {"eroeffnung",   "volle_staerke", "anpassung_folge",
-                                       "taktik",       "taktik_folge",  "helfen_keiner"};
+                                       "taktik",       "taktik_folge",  "helfen_keiner",
+                                       "halten"};
   return std::find(std::begin(LABELS), std::end(LABELS), label) != std::end(LABELS);
 }
 
-// The chooser's candidate; at the player's level, where the chooser would play the best move,
-// the level's own choice with its noise and blunders instead.
+// The chooser's candidate; at the player's level, where the level plays (above), its own
+// choice with its noise and blunders instead.
 RootMove playedMove(AdaptiveDecision& decision, const SearchResult& result,
                     AdaptiveState& state) {
   const std::vector<RootMove>& lines = result.lines;
   // A result without a move of its own (one built by hand, say) leaves the choice to the chooser.
-  if (adaptive_strength() != AdaptiveStrength::Player || !playsBest(decision.label) ||
+  if (adaptive_strength() != AdaptiveStrength::Player || !levelPlays(decision.label) ||
       result.best_move == NULL_MOVE)
     return lines[size_t(decision.index)];
   for (const RootMove& line : lines)

@@ -102,6 +102,16 @@ double balance_shift(double standing) {
                        standing);
 }
 
+double balance_shift_at(const std::vector<RatedMove>& rated, size_t index) {
+  const double standing = rated[index].played;
+  if (index >= BALANCE_LOOKBACK) {
+    const double before = rated[index - BALANCE_LOOKBACK].played;
+    const bool sameSide = (standing > 0) == (before > 0);
+    if (sameSide && std::abs(standing) < std::abs(before) - BALANCE_CLOSING) return 0;
+  }
+  return balance_shift(standing);
+}
+
 double step_toward(double level, double target, double maxStep) {
   return level + std::clamp(target - level, -maxStep, maxStep);
 }
@@ -133,7 +143,7 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
     if (newMove && player.balanced < rated.size()) {
       const bool caughtUp = std::abs(estimateTarget + player.balance - player.level) < LEVEL_STEP;
       for (; player.balanced < rated.size(); ++player.balanced)
-        if (caughtUp) player.balance += balance_shift(rated[player.balanced].played);
+        if (caughtUp) player.balance += balance_shift_at(rated, player.balanced);
       player.balance = std::clamp(player.balance, -BALANCE_MAX, BALANCE_MAX);
     }
   }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "adaptive/game_estimate.h"
 
@@ -50,12 +51,21 @@ constexpr double LEVEL_STEP = 50;
 // player's view) beyond BALANCE_DEAD_ZONE, counted up to BALANCE_CAP, while the level has
 // caught up with its target (a level still on its way there would only be pushed further),
 // and what is added stays once the game is level again: it is what the estimate lacked.
+// Nothing is added while the game is already on its way back: when the player's edge (or
+// deficit) has shrunk by more than BALANCE_CLOSING cp over the last BALANCE_LOOKBACK rated
+// moves, the level in force is already closing it, and more would only swing the game the
+// other way once the board has caught up.
 constexpr double BALANCE_DEAD_ZONE = 50;
 constexpr double BALANCE_CAP = 400;
 constexpr double BALANCE_GAIN = 20;
 constexpr double BALANCE_MAX = 1200;
+constexpr double BALANCE_CLOSING = 50;
+constexpr size_t BALANCE_LOOKBACK = 3;
 // The balance added for one rated move after which the player stands `standing` cp.
 double balance_shift(double standing);
+// The balance added for the player's rated move `index`: balance_shift of its standing, or 0
+// while the standing is closing toward equality.
+double balance_shift_at(const std::vector<RatedMove>& rated, size_t index);
 
 // The Elo a GUI stated for the player (UCI_Opponent), none for the neutral start.
 void set_stated_opponent_elo(std::optional<int> elo);

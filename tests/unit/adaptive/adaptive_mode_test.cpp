@@ -221,6 +221,26 @@ TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelsOwnChoiceStandsForTheBestCandidat
   }
 }
 
+TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelPlaysOnWhereTheChooserWouldHold) {
+  // The start position at move 9: past the opening rule, no tactic among the lines.
+  const Position pos = fromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 9");
+  SearchResult result = openingResult(pos);
+  result.best_move = result.lines[1].move;
+  const struct {
+    AdaptiveStrength mode;
+    size_t line;  // full strength holds by the line nearest -200 for the engine: the last
+  } cases[] = {{AdaptiveStrength::Full, 4}, {AdaptiveStrength::Player, 1}};
+  for (const auto& c : cases) {
+    set_adaptive_strength(c.mode);
+    reset_adaptive_game();
+    adaptive_game().state.hold = true;
+    RootMove chosen;
+    const std::vector<std::string> words = decide(pos, result, SearchRequest{}, {pos.key}, chosen);
+    EXPECT_EQ(words[LABEL], "halten");
+    EXPECT_EQ(chosen.move, result.lines[c.line].move) << adaptive_strength_name(c.mode);
+  }
+}
+
 TEST_F(AdaptiveMode, RepeatedSearchesAndContinuationsOfTheGame) {
   const Position start = fromFen(START_FEN);
   const SearchResult result = openingResult(start);

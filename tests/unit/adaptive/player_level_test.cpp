@@ -132,6 +132,28 @@ TEST(PlayerLevel, TheBalanceShiftsTheTargetByThePlayersStanding) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(balance_shift(c.standing), c.shift) << c.standing;
 }
 
+TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBack) {
+  // The player's standings after their rated moves; the shift for the last of them.
+  const struct {
+    std::vector<double> standings;
+    double shift;
+  } cases[] = {
+      {{300}, 50},                    // too few moves to see a trend
+      {{300, 300, 300, 300}, 50},     // a lasting edge
+      {{100, 200, 300, 400}, 70},     // a growing one
+      {{400, 350, 300, 260}, 0},      // shrinking by more than 50 over three moves
+      {{400, 380, 370, 360}, 62},     // shrinking by less
+      {{-400, -300, -200, -150}, 0},  // a deficit the player is winning back
+      {{-100, -200, -300, -400}, -70},
+      {{300, 100, 0, -200}, -30},     // the edge changed hands: the new one counts
+  };
+  for (const auto& c : cases) {
+    std::vector<RatedMove> rated;
+    for (double s : c.standings) rated.push_back({0, 0, s});
+    EXPECT_DOUBLE_EQ(balance_shift_at(rated, rated.size() - 1), c.shift) << c.standings.back();
+  }
+}
+
 TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStays) {
   reset_player_level();
   reset_tracker();

@@ -95,11 +95,24 @@ double target_level(double prior, double priorSigma, const std::optional<GameEst
          (priorWeight + estimateWeight);
 }
 
-double balance_shift(double standing) {
-  const double beyond = std::abs(standing) - BALANCE_DEAD_ZONE;
+namespace {
+
+// gain * (|standing| - deadZone), counted up to cap, with the standing's sign; 0 inside the
+// dead zone.
+double beyondDeadZone(double standing, double deadZone, double cap, double gain) {
+  const double beyond = std::abs(standing) - deadZone;
   if (beyond <= 0) return 0;
-  return std::copysign(BALANCE_GAIN * std::min(beyond, BALANCE_CAP - BALANCE_DEAD_ZONE) / 100,
-                       standing);
+  return std::copysign(gain * std::min(beyond, cap - deadZone), standing);
+}
+
+}  // namespace
+
+double edge_shift(double standing) {
+  return beyondDeadZone(standing, EDGE_DEAD_ZONE, EDGE_CAP, EDGE_GAIN);
+}
+
+double balance_shift(double standing) {
+  return beyondDeadZone(standing, BALANCE_DEAD_ZONE, BALANCE_CAP, BALANCE_GAIN / 100);
 }
 
 double balance_shift_at(const std::vector<RatedMove>& rated, size_t index) {
@@ -139,15 +152,20 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
     const std::vector<RatedMove>& rated = tracker.rated[opponent];
     player.colour = opponent;
     // A tracker reset with the game starts the count again.
-    if (player.balanced > rated.size()) player.balanced = 0;
+    if (player.balanced > rated.size()) {
+      player.balanced = 0;
+      player.edge = 0;
+    }
     if (newMove && player.balanced < rated.size()) {
-      const bool caughtUp = std::abs(estimateTarget + player.balance - player.level) < LEVEL_STEP;
+      player.edge = edge_shift(rated.back().played);
+      const bool caughtUp =
+          std::abs(estimateTarget + player.balance + player.edge - player.level) < LEVEL_STEP;
       for (; player.balanced < rated.size(); ++player.balanced)
         if (caughtUp) player.balance += balance_shift_at(rated, player.balanced);
       player.balance = std::clamp(player.balance, -BALANCE_MAX, BALANCE_MAX);
     }
   }
-  const double target = estimateTarget + player.balance;
+  const double target = estimateTarget + player.balance + player.edge;
   if (!player.started)
     player.level = prior;
   else if (newMove)

@@ -40,7 +40,7 @@ constexpr double NEUTRAL_PRIOR_ELO = 1500;
 constexpr double STATED_PRIOR_SIGMA = 200;
 constexpr double NEUTRAL_PRIOR_SIGMA = 400;
 // The most the level moves per move of the engine.
-constexpr double LEVEL_STEP = 50;
+constexpr double LEVEL_STEP = 100;
 
 // The balance: what the estimate misses, read from the board. The estimate rates how well the
 // player's moves agree with a short search, and players of one rating differ in that (an engine
@@ -61,6 +61,17 @@ constexpr double BALANCE_GAIN = 20;
 constexpr double BALANCE_MAX = 1200;
 constexpr double BALANCE_CLOSING = 50;
 constexpr size_t BALANCE_LOOKBACK = 3;
+// The edge: the board's word for now. While the player stands better (or worse) than
+// EDGE_DEAD_ZONE cp after their latest rated move, the level rises (or falls) by EDGE_GAIN Elo
+// per cp beyond it, counted up to EDGE_CAP, and returns as soon as the game is level again.
+// The balance learns slowly and keeps what it learned; the edge answers at once, so a player
+// who pulls ahead meets a stronger level before the lead is decisive, and an engine that
+// stands better plays weaker at once instead of piling up a balance that outlasts its lead.
+constexpr double EDGE_DEAD_ZONE = 50;
+constexpr double EDGE_CAP = 400;
+constexpr double EDGE_GAIN = 1;
+// The edge for a player who stands `standing` cp after their latest rated move.
+double edge_shift(double standing);
 // The balance added for one rated move after which the player stands `standing` cp.
 double balance_shift(double standing);
 // The balance added for the player's rated move `index`: balance_shift of its standing, or 0
@@ -87,6 +98,7 @@ struct PlayerLevel {
   // Both under the tracker's lock, as the performance line reads them:
   int colour = -1;       // the player's colour, -1 before the first level was set
   double balance = 0;    // Elo added to the target
+  double edge = 0;       // Elo added to the target for the player's latest standing
   size_t balanced = 0;   // the player's rated moves taken into the balance
 };
 
@@ -94,8 +106,8 @@ PlayerLevel& player_level();
 void reset_player_level();
 
 // Before a search in the "player" mode: takes the player's newly rated moves into the balance
-// and moves the level one step toward the estimate of the player of colour `opponent` plus the
-// balance (not again for the same game ply), applies that level's strength and prints one line
+// and the edge, and moves the level one step toward the estimate of the player of colour
+// `opponent` plus balance and edge (not again for the same game ply), applies that level's strength and prints one line
 // "info string player level L internal I estimate E range LOW..HIGH balance B" (estimate none
 // before there is one).
 void follow_player(int opponent, int64_t ply, std::ostream& out);

@@ -73,7 +73,7 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
     if (previous < 0) {
       EXPECT_EQ(now, 1500) << level;
     } else {
-      EXPECT_LE(std::abs(now - previous), 50) << level;
+      EXPECT_LE(std::abs(now - previous), 100) << level;  // one step a move
     }
     EXPECT_TRUE(std::regex_match(field(level, "balance"), std::regex("-?[0-9]+"))) << level;
     if (field(level, "estimate") != "none") {

@@ -114,7 +114,7 @@ TEST(PlayerLevel, OneStepAtATime) {
   } cases[] = {{1500, 2400, 1550}, {1500, 1520, 1520}, {1500, 900, 1450}, {1500, 1500, 1500},
                {1500, 1450, 1450}};
   for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(step_toward(c.level, c.target, LEVEL_STEP), c.expected) << c.target;
+    EXPECT_DOUBLE_EQ(step_toward(c.level, c.target, 50), c.expected) << c.target;
   // One wild estimate among firm ones cannot move the level by more than one step.
   double level = 1500;
   for (int move = 0; move < 30; ++move)
@@ -154,35 +154,43 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBack) {
   }
 }
 
-TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStays) {
+TEST(PlayerLevel, TheEdgeAnswersAtOnceAndGoesWithTheLead) {
+  // Elo for a player who stands `standing` cp after their latest move (1 a cp beyond 50).
+  const struct {
+    double standing, shift;
+  } cases[] = {{0, 0}, {50, 0}, {-50, 0}, {100, 50}, {-150, -100}, {400, 350}, {-30000, -350}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(edge_shift(c.standing), c.shift) << c.standing;
+}
+
+TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
   reset_player_level();
   reset_tracker();
   std::vector<RatedMove>& black = performance_tracker().rated[1];
   std::ostringstream out;
-  const auto balanceAfter = [&](int64_t ply, std::vector<double> standings) {
+  const auto after = [&](int64_t ply, std::vector<double> standings) {
     // Best scores beyond any counted range leave the estimate out: the prior alone is the target.
     for (double s : standings) black.push_back({1000, 0, s});
     follow_player(1, ply, out);
-    return player_level().balance;
+    return std::vector<double>{player_level().balance, player_level().edge, player_level().level};
   };
-  EXPECT_DOUBLE_EQ(balanceAfter(0, {}), 0);
-  // Black stands 100 cp better after each of two moves while the level is at its target.
-  EXPECT_DOUBLE_EQ(balanceAfter(2, {100, 100}), 20);
-  EXPECT_DOUBLE_EQ(player_level().level, 1520);
+  using V = std::vector<double>;
+  EXPECT_EQ(after(0, {}), (V{0, 0, 1500}));
+  // Black stands 100 cp better after each of two moves while the level is at its target:
+  // 10 each into the balance, 50 of edge.
+  EXPECT_EQ(after(2, {100, 100}), (V{20, 50, 1570}));
   // The same position searched again takes nothing twice.
-  EXPECT_DOUBLE_EQ(balanceAfter(2, {}), 20);
+  EXPECT_EQ(after(2, {}), (V{20, 50, 1570}));
   // A large edge moves the target further than one step: until the level has caught up,
-  // nothing more is added.
-  EXPECT_DOUBLE_EQ(balanceAfter(4, {400, 400}), 160);
-  EXPECT_DOUBLE_EQ(player_level().level, 1570);
-  EXPECT_DOUBLE_EQ(balanceAfter(6, {400}), 160);
-  EXPECT_DOUBLE_EQ(player_level().level, 1620);
-  // Once the game is level again the balance stays.
-  EXPECT_DOUBLE_EQ(balanceAfter(8, {0}), 160);
-  EXPECT_DOUBLE_EQ(player_level().level, 1660);
+  // nothing more goes into the balance.
+  EXPECT_EQ(after(4, {400, 400}), (V{20, 350, 1670}));
+  EXPECT_EQ(after(6, {400}), (V{20, 350, 1770}));
+  EXPECT_EQ(after(8, {400}), (V{20, 350, 1870}));
+  EXPECT_EQ(after(10, {400}), (V{90, 350, 1940}));
+  // Once the game is level again the edge is gone and the balance stays.
+  EXPECT_EQ(after(12, {0}), (V{90, 0, 1840}));
   // A new game starts afresh.
   reset_player_level();
   reset_tracker();
-  EXPECT_DOUBLE_EQ(balanceAfter(0, {}), 0);
+  EXPECT_EQ(after(0, {}), (V{0, 0, 1500}));
   reset_tracker();
 }

@@ -51,12 +51,15 @@ constexpr double LEVEL_STEP = 100;
 // player's view) beyond BALANCE_DEAD_ZONE, counted up to BALANCE_CAP, while the level has
 // caught up with its target (a level still on its way there would only be pushed further),
 // and what is added stays once the game is level again: it is what the estimate lacked.
+// A small edge that lasts is the surest sign (a level game between players of different
+// strength drifts slowly toward the stronger), while a large one mostly comes from one
+// blunder and says little more: hence the small dead zone and the low cap.
 // Nothing is added while the game is already on its way back: when the player's edge (or
 // deficit) has shrunk by more than BALANCE_CLOSING cp over the last BALANCE_LOOKBACK rated
 // moves, the level in force is already closing it, and more would only swing the game the
 // other way once the board has caught up.
-constexpr double BALANCE_DEAD_ZONE = 50;
-constexpr double BALANCE_CAP = 400;
+constexpr double BALANCE_DEAD_ZONE = 25;
+constexpr double BALANCE_CAP = 200;
 constexpr double BALANCE_GAIN = 20;
 constexpr double BALANCE_MAX = 1200;
 constexpr double BALANCE_CLOSING = 50;

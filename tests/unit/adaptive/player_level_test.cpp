@@ -125,11 +125,11 @@ TEST(PlayerLevel, OneStepAtATime) {
 
 TEST(PlayerLevel, TheBalanceShiftsTheTargetByThePlayersStanding) {
   // Elo per rated move of a player who stands `standing` cp after it (20 a 100 cp beyond 25,
-  // counted up to 200).
+  // counted up to 400).
   const struct {
     double standing, shift;
-  } cases[] = {{0, 0},    {25, 0},   {-25, 0},       {50, 5},   {-150, -25},
-               {200, 35}, {400, 35}, {-30000, -35},  {24.5, 0}, {60, 7}};
+  } cases[] = {{0, 0},    {25, 0},    {-25, 0},       {50, 5},   {-150, -25},
+               {400, 75}, {2000, 75}, {-30000, -75},  {24.5, 0}, {60, 7}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(balance_shift(c.standing), c.shift) << c.standing;
 }
 
@@ -139,13 +139,17 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBack) {
     std::vector<double> standings;
     double shift;
   } cases[] = {
-      {{300}, 35},                    // too few moves to see a trend
+      {{300}, 55},                    // too few moves to see a trend
       {{150, 150, 150, 150}, 25},     // a lasting edge
       {{20, 60, 100, 150}, 25},       // a growing one
       {{400, 350, 300, 260}, 0},      // shrinking by more than 50 over three moves
       {{200, 180, 170, 160}, 27},     // shrinking by less
-      {{-400, -300, -200, -150}, 0},  // a deficit the player is winning back
-      {{-100, -200, -300, -400}, -35},
+      // A deficit counts only while it grows by more than 25 since the previous move.
+      {{-30}, -1},
+      {{-100, -200}, -35},
+      {{-200, -190}, 0},
+      {{-100, -100, -100, -100}, 0},
+      {{-400, -300, -200, -150}, 0},
       {{300, 100, 0, -100}, -15},     // the edge changed hands: the new one counts
   };
   for (const auto& c : cases) {
@@ -186,9 +190,9 @@ TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
   EXPECT_EQ(after(4, {400, 400}), (V{30, 350, 1680}));
   EXPECT_EQ(after(6, {400}), (V{30, 350, 1780}));
   EXPECT_EQ(after(8, {400}), (V{30, 350, 1880}));
-  EXPECT_EQ(after(10, {400}), (V{65, 350, 1915}));
+  EXPECT_EQ(after(10, {400}), (V{105, 350, 1955}));
   // Once the game is level again the edge is gone and the balance stays.
-  EXPECT_EQ(after(12, {0}), (V{65, 0, 1815}));
+  EXPECT_EQ(after(12, {0}), (V{105, 0, 1855}));
   // A new game starts afresh.
   reset_player_level();
   reset_tracker();

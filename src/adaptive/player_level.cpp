@@ -117,13 +117,11 @@ double balance_shift(double standing) {
 
 double balance_shift_at(const std::vector<RatedMove>& rated, size_t index) {
   const double standing = rated[index].played;
-  if (standing < 0) {
-    const double previous = index > 0 ? rated[index - 1].played : 0;
-    return standing < previous - BALANCE_GROWING ? balance_shift(standing) : 0;
+  if (index >= BALANCE_LOOKBACK) {
+    const double before = rated[index - BALANCE_LOOKBACK].played;
+    const bool sameSide = (standing > 0) == (before > 0);
+    if (sameSide && std::abs(standing) < std::abs(before) - BALANCE_CLOSING) return 0;
   }
-  const bool closing = index >= BALANCE_LOOKBACK &&
-                       standing < rated[index - BALANCE_LOOKBACK].played - BALANCE_CLOSING;
-  if (closing) return 0;
   return balance_shift(standing);
 }
 

@@ -46,26 +46,21 @@ constexpr double LEVEL_STEP = 100;
 // player's moves agree with a short search, and players of one rating differ in that (an engine
 // that errs rarely but deeply, a bot that errs often and mildly), so the level can sit well
 // above or below the player's real strength. The player's standing after each rated move
-// shows it. Each rated move adds BALANCE_GAIN Elo per 100 cp of the player's standing (the
+// shows it: a player who keeps an edge is stronger than the level, one who stays behind
+// weaker. Each rated move adds BALANCE_GAIN Elo per 100 cp of the player's standing (the
 // player's view) beyond BALANCE_DEAD_ZONE, counted up to BALANCE_CAP, while the level has
 // caught up with its target (a level still on its way there would only be pushed further),
-// and what is added stays once the game is level again: it is what the estimate lacked. A
-// small edge that lasts is a sure sign (a level game between players of different strength
-// drifts slowly toward the stronger), hence the small dead zone.
-// - A player who stands better is stronger than the level unless the game is already on its
-//   way back: nothing is added once the edge has shrunk by more than BALANCE_CLOSING cp over
-//   the last BALANCE_LOOKBACK rated moves (the level in force is closing it).
-// - A player who stands worse is weaker only while the deficit grows, by more than
-//   BALANCE_GROWING cp since the previous rated move: a lead that merely lasts says little
-//   (a piece down, even a stronger player cannot always win it back), and the engine gives
-//   it back through the edge and the chooser meanwhile.
-constexpr double BALANCE_DEAD_ZONE = 25;
+// and what is added stays once the game is level again: it is what the estimate lacked.
+// Nothing is added while the game is already on its way back: when the player's edge (or
+// deficit) has shrunk by more than BALANCE_CLOSING cp over the last BALANCE_LOOKBACK rated
+// moves, the level in force is already closing it, and more would only swing the game the
+// other way once the board has caught up.
+constexpr double BALANCE_DEAD_ZONE = 50;
 constexpr double BALANCE_CAP = 400;
 constexpr double BALANCE_GAIN = 20;
 constexpr double BALANCE_MAX = 1200;
 constexpr double BALANCE_CLOSING = 50;
 constexpr size_t BALANCE_LOOKBACK = 3;
-constexpr double BALANCE_GROWING = 25;
 // The edge: the board's word for now. While the player stands better (or worse) than
 // EDGE_DEAD_ZONE cp after their latest rated move, the level rises (or falls) by EDGE_GAIN Elo
 // per cp beyond it, counted up to EDGE_CAP, and returns as soon as the game is level again.
@@ -80,7 +75,7 @@ double edge_shift(double standing);
 // The balance added for one rated move after which the player stands `standing` cp.
 double balance_shift(double standing);
 // The balance added for the player's rated move `index`: balance_shift of its standing, or 0
-// while an edge is closing or a deficit is not growing (above).
+// while the standing is closing toward equality.
 double balance_shift_at(const std::vector<RatedMove>& rated, size_t index);
 
 // The Elo a GUI stated for the player (UCI_Opponent), none for the neutral start.

@@ -124,12 +124,11 @@ TEST(PlayerLevel, OneStepAtATime) {
 }
 
 TEST(PlayerLevel, TheBalanceShiftsTheTargetByThePlayersStanding) {
-  // Elo per rated move of a player who stands `standing` cp after it (20 a 100 cp beyond 25,
-  // counted up to 400).
+  // Elo per rated move of a player who stands `standing` cp after it (20 a 100 cp beyond 50).
   const struct {
     double standing, shift;
-  } cases[] = {{0, 0},    {25, 0},    {-25, 0},       {50, 5},   {-150, -25},
-               {400, 75}, {2000, 75}, {-30000, -75},  {24.5, 0}, {60, 7}};
+  } cases[] = {{0, 0},    {50, 0},    {-50, 0},       {100, 10}, {-150, -20},
+               {400, 70}, {2000, 70}, {-30000, -70},  {49.5, 0}, {60, 2}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(balance_shift(c.standing), c.shift) << c.standing;
 }
 
@@ -139,18 +138,14 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBack) {
     std::vector<double> standings;
     double shift;
   } cases[] = {
-      {{300}, 55},                    // too few moves to see a trend
-      {{150, 150, 150, 150}, 25},     // a lasting edge
-      {{20, 60, 100, 150}, 25},       // a growing one
+      {{300}, 50},                    // too few moves to see a trend
+      {{300, 300, 300, 300}, 50},     // a lasting edge
+      {{100, 200, 300, 400}, 70},     // a growing one
       {{400, 350, 300, 260}, 0},      // shrinking by more than 50 over three moves
-      {{200, 180, 170, 160}, 27},     // shrinking by less
-      // A deficit counts only while it grows by more than 25 since the previous move.
-      {{-30}, -1},
-      {{-100, -200}, -35},
-      {{-200, -190}, 0},
-      {{-100, -100, -100, -100}, 0},
-      {{-400, -300, -200, -150}, 0},
-      {{300, 100, 0, -100}, -15},     // the edge changed hands: the new one counts
+      {{400, 380, 370, 360}, 62},     // shrinking by less
+      {{-400, -300, -200, -150}, 0},  // a deficit the player is winning back
+      {{-100, -200, -300, -400}, -70},
+      {{300, 100, 0, -200}, -30},     // the edge changed hands: the new one counts
   };
   for (const auto& c : cases) {
     std::vector<RatedMove> rated;
@@ -181,18 +176,18 @@ TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
   using V = std::vector<double>;
   EXPECT_EQ(after(0, {}), (V{0, 0, 1500}));
   // Black stands 100 cp better after each of two moves while the level is at its target:
-  // 15 each into the balance, 50 of edge.
-  EXPECT_EQ(after(2, {100, 100}), (V{30, 50, 1580}));
+  // 10 each into the balance, 50 of edge.
+  EXPECT_EQ(after(2, {100, 100}), (V{20, 50, 1570}));
   // The same position searched again takes nothing twice.
-  EXPECT_EQ(after(2, {}), (V{30, 50, 1580}));
+  EXPECT_EQ(after(2, {}), (V{20, 50, 1570}));
   // A large edge moves the target further than one step: until the level has caught up,
   // nothing more goes into the balance.
-  EXPECT_EQ(after(4, {400, 400}), (V{30, 350, 1680}));
-  EXPECT_EQ(after(6, {400}), (V{30, 350, 1780}));
-  EXPECT_EQ(after(8, {400}), (V{30, 350, 1880}));
-  EXPECT_EQ(after(10, {400}), (V{105, 350, 1955}));
+  EXPECT_EQ(after(4, {400, 400}), (V{20, 350, 1670}));
+  EXPECT_EQ(after(6, {400}), (V{20, 350, 1770}));
+  EXPECT_EQ(after(8, {400}), (V{20, 350, 1870}));
+  EXPECT_EQ(after(10, {400}), (V{90, 350, 1940}));
   // Once the game is level again the edge is gone and the balance stays.
-  EXPECT_EQ(after(12, {0}), (V{105, 0, 1855}));
+  EXPECT_EQ(after(12, {0}), (V{90, 0, 1840}));
   // A new game starts afresh.
   reset_player_level();
   reset_tracker();

@@ -221,23 +221,32 @@ TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelsOwnChoiceStandsForTheBestCandidat
   }
 }
 
-TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelPlaysOnWhereTheChooserWouldHold) {
+TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelPlaysOnUnlessTheChooserGivesBack) {
   // The start position at move 9: past the opening rule, no tactic among the lines.
   const Position pos = fromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 9");
-  SearchResult result = openingResult(pos);
-  result.best_move = result.lines[1].move;
   const struct {
-    AdaptiveStrength mode;
-    size_t line;  // full strength holds by the line nearest -200 for the engine: the last
-  } cases[] = {{AdaptiveStrength::Full, 4}, {AdaptiveStrength::Player, 1}};
+    bool hold;
+    std::vector<int32_t> scores;  // the engine's view, best first
+    const char* label;
+    size_t line;  // the line played: 1 is the level's own choice
+  } cases[] = {
+      {true, {30, 26, 24, 22, 21}, "halten", 1},
+      {false, {30, 26, 24, 22, 21}, "ausgleich", 1},
+      // Standing 200 better, the chooser gives back about 80 cp: the line at 130.
+      {false, {200, 190, 170, 150, 130}, "helfen", 4},
+  };
+  set_adaptive_strength(AdaptiveStrength::Player);
   for (const auto& c : cases) {
-    set_adaptive_strength(c.mode);
+    SearchResult result = openingResult(pos);
+    for (size_t k = 0; k < result.lines.size(); ++k) result.lines[k].score = c.scores[k];
+    result.score = result.lines[0].score;
+    result.best_move = result.lines[1].move;
     reset_adaptive_game();
-    adaptive_game().state.hold = true;
+    adaptive_game().state.hold = c.hold;
     RootMove chosen;
     const std::vector<std::string> words = decide(pos, result, SearchRequest{}, {pos.key}, chosen);
-    EXPECT_EQ(words[LABEL], "halten");
-    EXPECT_EQ(chosen.move, result.lines[c.line].move) << adaptive_strength_name(c.mode);
+    EXPECT_EQ(words[LABEL], c.label);
+    EXPECT_EQ(chosen.move, result.lines[c.line].move) << c.label;
   }
 }
 

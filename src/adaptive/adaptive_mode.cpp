@@ -82,15 +82,13 @@ bool continuesLastDecision(const AdaptiveGame& game, int64_t ply, int side,
 }
 
 // The labels under which the level's own choice is played at the player's level: those under
-// which the chooser plays its best candidate, its hold and its steering toward equality. Both
-// suit full strength, which would otherwise win every game; at the player's level, whose
-// strength is already the player's, holding conceded every game the player once led, and
-// steering gave away every small edge the engine had while the player kept theirs, so the
-// level plays on as a player of its strength. Giving back material stays the chooser's.
+// which the chooser plays its best candidate, and its hold. Holding the player's edge suits
+// full strength, which would otherwise never let a lead stand; at the player's level it
+// concedes every game the player once led, so the level plays on as a player of its strength.
 bool levelPlays(const std::string& label) {
   static const char* const LABELS[] = {"eroeffnung",   "volle_staerke", "anpassung_folge",
                                        "taktik",       "taktik_folge",  "helfen_keiner",
-                                       "halten",       "ausgleich"};
+                                       "halten"};
   return std::find(std::begin(LABELS), std::end(LABELS), label) != std::end(LABELS);
 }
 

@@ -221,7 +221,7 @@ TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelsOwnChoiceStandsForTheBestCandidat
   }
 }
 
-TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelPlaysOnUnlessTheChooserGivesBack) {
+TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelPlaysOnWhereTheChooserWouldHold) {
   // The start position at move 9: past the opening rule, no tactic among the lines.
   const Position pos = fromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 9");
   const struct {
@@ -231,8 +231,7 @@ TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelPlaysOnUnlessTheChooserGivesBack) 
     size_t line;  // the line played: 1 is the level's own choice
   } cases[] = {
       {true, {30, 26, 24, 22, 21}, "halten", 1},
-      {false, {30, 26, 24, 22, 21}, "ausgleich", 1},
-      // Standing 200 better, the chooser gives back about 80 cp: the line at 130.
+      // Standing 200 better, the chooser still gives back about 80 cp: the line at 130.
       {false, {200, 190, 170, 150, 130}, "helfen", 4},
   };
   set_adaptive_strength(AdaptiveStrength::Player);

@@ -107,7 +107,8 @@ void reset_player_level();
 
 // Before a search in the "player" mode: takes the player's newly rated moves into the balance
 // and the edge, and moves the level one step toward the estimate of the player of colour
-// `opponent` plus balance and edge (not again for the same game ply), applies that level's strength and prints one line
+// `opponent` plus balance and edge (not again for the same game ply), applies that level's
+// strength and prints one line
 // "info string player level L internal I estimate E range LOW..HIGH balance B" (estimate none
 // before there is one).
 void follow_player(int opponent, int64_t ply, std::ostream& out);

@@ -53,6 +53,13 @@ std::vector<std::string> dataDirectoryCandidates() {
   return directories;
 }
 
+std::string dataDirectoryCandidatesText() {
+  std::string text;
+  for (const std::string& directory : dataDirectoryCandidates())
+    text += (text.empty() ? "" : ", ") + directory;
+  return text;
+}
+
 std::string dataDirectory() {
   std::error_code ignored;
   for (const std::string& directory : dataDirectoryCandidates())

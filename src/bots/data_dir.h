@@ -22,6 +22,8 @@ const std::string& executableDirectory();
 // <exe dir>/data (a build tree), <exe dir>/../share/talvek (an install), data (the working
 // directory).
 std::vector<std::string> dataDirectoryCandidates();
+// The candidates joined by ", ", for messages.
+std::string dataDirectoryCandidatesText();
 // The first of those that exists as a directory; empty when none does.
 std::string dataDirectory();
 

@@ -64,6 +64,22 @@ bool make_log_dir(const std::string& dir, std::ostream& out) {
   return false;
 }
 
+// An engine copied without its data folder plays every Elo label as the internal level of the
+// same number: its games would measure another engine than the one installed. (A data folder
+// without a label map, named by TALVEK_DATA, asks for exactly that and is accepted.)
+bool dataFolderFound(const Campaign& list, std::ostream& out) {
+  if (!bots::dataDirectory().empty()) return true;
+  for (const Participant& participant : list.participants) {
+    if (!plays_elo_labels(participant)) continue;
+    out << "participant " << participant.id
+        << " plays Elo labels, but this talvek finds no data folder (looked in "
+        << bots::dataDirectoryCandidatesText() << "): its labels would play as internal levels"
+        << std::endl;
+    return false;
+  }
+  return true;
+}
+
 int plan(const std::vector<std::string>& args, std::ostream& out) {
   if (args.empty() || args.size() > 2) return out << CALIBRATE_USAGE, USAGE_ERROR;
   Campaign campaign;
@@ -90,6 +106,7 @@ int job(const std::vector<std::string>& args, std::ostream& out) {
         << " jobs, numbered from 0)" << std::endl;
     return INPUT_ERROR;
   }
+  if (!dataFolderFound(list, out)) return INPUT_ERROR;
   const std::string logDir = args.size() > 2 ? args[2] : args[0] + ".logs";
   if (!make_log_dir(logDir, out)) return OUTPUT_ERROR;
   return run_job(list, index, logDir, runningExecutablePath(""), out);
@@ -103,6 +120,7 @@ int run(const std::vector<std::string>& args, std::ostream& out) {
   Campaign list;
   std::string error;
   if (!load_campaign(args[0], list, error)) return out << error << std::endl, INPUT_ERROR;
+  if (!dataFolderFound(list, out)) return INPUT_ERROR;
   const std::string logDir = args.size() > 2 ? args[2] : args[0] + ".logs";
   if (!make_log_dir(logDir, out)) return OUTPUT_ERROR;
   return run_all_jobs(list, logDir, workers, runningExecutablePath(""), out);

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "bots/bot_catalog.h"
+
 namespace talvek::calibration {
 
 using namespace core;
@@ -313,6 +315,15 @@ const Participant* find_participant(const Campaign& campaign, const std::string&
   for (const Participant& p : campaign.participants)
     if (p.id == id) return &p;
   return nullptr;
+}
+
+bool plays_elo_labels(const Participant& participant) {
+  if (participant.program != SELF_PROGRAM) return false;
+  for (const auto& [name, value] : participant.options) {
+    if ((name == "Adaptive" || name == "UCI_LimitStrength") && value == "true") return true;
+    if (name == "Bot" && bots::directInternalElo(value) < 0) return true;
+  }
+  return false;
 }
 
 std::optional<int> anchorRating(const Campaign& campaign, const Participant& participant) {

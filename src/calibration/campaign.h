@@ -67,6 +67,10 @@ std::vector<Job> plan_jobs(const Campaign& campaign);
 std::string job_list_text(const Campaign& campaign, const std::vector<Job>& jobs);
 
 const Participant* find_participant(const Campaign& campaign, const std::string& id);
+// True when the participant plays this program at an Elo label (Adaptive, a catalog bot or
+// UCI_LimitStrength): the label map decides which internal level that is, and without the map
+// a label plays as the internal level of the same number.
+bool plays_elo_labels(const Participant& participant);
 // The fixed rating of a participant the fit does not fit, or nothing when it is fitted.
 std::optional<int> anchorRating(const Campaign& campaign, const Participant& participant);
 // Game `game` of a pairing: the opening index, and whether the pairing's first side has White.

@@ -26,13 +26,6 @@ using namespace search;
 
 namespace {
 std::string dataProblem;
-
-std::string joinedCandidates() {
-  std::string text;
-  for (const std::string& directory : dataDirectoryCandidates())
-    text += (text.empty() ? "" : ", ") + directory;
-  return text;
-}
 }  // namespace
 
 void initGlobalTables() {
@@ -76,7 +69,8 @@ void loadStartupData() {
 
   dataProblem.clear();
   if (!problems.empty())
-    dataProblem = "could not load data: " + problems + " (looked in " + joinedCandidates() + ")";
+    dataProblem =
+        "could not load data: " + problems + " (looked in " + dataDirectoryCandidatesText() + ")";
 }
 
 const std::string& startupDataProblem() { return dataProblem; }

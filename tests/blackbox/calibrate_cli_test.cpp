@@ -224,6 +224,34 @@ TEST(CalibrateCli, AMissingOrDyingEngineFailsTheJobAndKeepsRecordedGames) {
   EXPECT_EQ(readAll(ws.dir / "logs" / "job-00001.jsonl"), recorded);
 }
 
+TEST(CalibrateCli, AnEngineWithoutItsDataFolderPlaysNoEloLabels) {
+  // Copied without its data folder, the engine would play every label as the internal level
+  // of that number and measure another engine: participants that play labels are refused,
+  // bots that name their internal level play as anywhere.
+  Workspace ws("nodata");
+  ws.write("list",
+           "participant ad 1500 talvek Adaptive=true Hash=1\n"
+           "participant low 700 talvek Bot=i700-normal Hash=1\n"
+           "ruler up 1000 talvek Bot=i1000-normal Hash=1\n"
+           "opening e2e4 e7e5\nmax-plies 6\n"
+           "job ad up 2+0.02 0 1\njob low up 2+0.02 0 1\n");
+  const auto job = [&](const char* index) {
+    return runProgram(TALVEK_BINARY, {"--calibrate", "job", "list", index, "logs"}, "", 60000,
+                      ws.dir.string(), {"TALVEK_DATA=/no/such/folder"});
+  };
+  const ProcessResult refused = job("0");
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_TRUE(refused.output.starts_with(
+      "participant ad plays Elo labels, but this talvek finds no data folder (looked in "
+      "/no/such/folder, "))
+      << refused.output;
+  EXPECT_FALSE(fs::exists(ws.dir / "logs"));
+  // The list as a whole names a label player, so every job of it is refused alike.
+  EXPECT_EQ(job("1").exitStatus, 2);
+  const ProcessResult ownData = ws.calibrate({"job", "list", "0", "logs"});
+  EXPECT_EQ(ownData.exitStatus, 0) << ownData.output;
+}
+
 // One log line: `white` against `black`, game `number` of the pairing a-b.
 std::string logLine(const std::string& a, const std::string& b, int number, const char* result) {
   const bool aWhite = number % 2 == 0;

@@ -235,9 +235,12 @@ TEST(CalibrateCli, AnEngineWithoutItsDataFolderPlaysNoEloLabels) {
            "ruler up 1000 talvek Bot=i1000-normal Hash=1\n"
            "opening e2e4 e7e5\nmax-plies 6\n"
            "job ad up 2+0.02 0 1\njob low up 2+0.02 0 1\n");
+  fs::create_directories(ws.dir / "copy");
+  fs::copy_file(TALVEK_BINARY, ws.dir / "copy" / "talvek");
   const auto job = [&](const char* index) {
-    return runProgram(TALVEK_BINARY, {"--calibrate", "job", "list", index, "logs"}, "", 60000,
-                      ws.dir.string(), {"TALVEK_DATA=/no/such/folder"});
+    return runProgram((ws.dir / "copy" / "talvek").string(),
+                      {"--calibrate", "job", "list", index, "logs"}, "", 60000, ws.dir.string(),
+                      {"TALVEK_DATA=/no/such/folder"});
   };
   const ProcessResult refused = job("0");
   EXPECT_EQ(refused.exitStatus, 2);

@@ -93,13 +93,15 @@ bool levelPlays(const std::string& label) {
 }
 
 // The chooser's candidate; at the player's level, where the level plays (above), its own
-// choice with its noise and blunders instead.
+// choice with its noise and blunders instead. At full strength the level plays every move:
+// the balance makes up for the chooser's concessions by raising the level, and there it can
+// rise no further.
 RootMove playedMove(AdaptiveDecision& decision, const SearchResult& result,
                     AdaptiveState& state) {
   const std::vector<RootMove>& lines = result.lines;
   // A result without a move of its own (one built by hand, say) leaves the choice to the chooser.
-  if (adaptive_strength() != AdaptiveStrength::Player || !levelPlays(decision.label) ||
-      result.best_move == NULL_MOVE)
+  if (adaptive_strength() != AdaptiveStrength::Player ||
+      !(levelPlays(decision.label) || player_level().strongest) || result.best_move == NULL_MOVE)
     return lines[size_t(decision.index)];
   for (const RootMove& line : lines)
     if (line.move == result.best_move) {

@@ -108,15 +108,16 @@ double beyondDeadZone(double standing, double deadZone, double cap, double gain)
 }  // namespace
 
 double edge_shift(double standing) {
-  return beyondDeadZone(standing, EDGE_DEAD_ZONE, EDGE_CAP, EDGE_GAIN);
+  return standing > 0 ? beyondDeadZone(standing, EDGE_DEAD_ZONE, EDGE_CAP, EDGE_GAIN) : 0;
 }
 
 double balance_shift(double standing) {
   return beyondDeadZone(standing, BALANCE_DEAD_ZONE, BALANCE_CAP, BALANCE_GAIN / 100);
 }
 
-double balance_shift_at(const std::vector<RatedMove>& rated, size_t index) {
+double balance_shift_at(const std::vector<RatedMove>& rated, size_t index, double level) {
   const double standing = rated[index].played;
+  if (std::abs(standing) <= BALANCE_DEAD_ZONE) return level >= CLIMB_FROM ? CLIMB_GAIN : 0;
   if (index >= BALANCE_LOOKBACK) {
     const double before = rated[index - BALANCE_LOOKBACK].played;
     const bool sameSide = (standing > 0) == (before > 0);
@@ -161,7 +162,7 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
       const bool caughtUp =
           std::abs(estimateTarget + player.balance + player.edge - player.level) < LEVEL_STEP;
       for (; player.balanced < rated.size(); ++player.balanced)
-        if (caughtUp) player.balance += balance_shift_at(rated, player.balanced);
+        if (caughtUp) player.balance += balance_shift_at(rated, player.balanced, player.level);
       player.balance = std::clamp(player.balance, -BALANCE_MAX, BALANCE_MAX);
     }
   }
@@ -174,11 +175,14 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
   player.ply = ply;
 
   const int label = int(std::lround(player.level));
-  const double internal = internalEloOfLabel(label);
+  // Beyond the strongest level measured, full strength (which measured above it) plays.
+  const bool beyond = beyondLabelMap(label);
+  const double internal = beyond ? double(INTERNAL_ELO_MAX) : internalEloOfLabel(label);
   applyElo(internal);
   // Table entries hold scores of the other level's evaluation.
   if (player.internal >= 0 && internal != player.internal) search::tt().clear();
   player.internal = internal;
+  player.strongest = beyond;
   out << "info string player level " << label << " internal " << internalLevelText(internal)
       << " estimate ";
   if (estimate)

@@ -34,7 +34,7 @@ struct Opponent {
 };
 bool parse_uci_opponent(const std::string& value, Opponent& opponent, std::string& error);
 
-constexpr double NEUTRAL_PRIOR_ELO = 1500;
+constexpr double NEUTRAL_PRIOR_ELO = 2000;
 // How far the player may be from the prior: a stated rating is fairly sure, the neutral start
 // is anything but.
 constexpr double STATED_PRIOR_SIGMA = 200;
@@ -61,12 +61,20 @@ constexpr double BALANCE_GAIN = 20;
 constexpr double BALANCE_MAX = 1200;
 constexpr double BALANCE_CLOSING = 50;
 constexpr size_t BALANCE_LOOKBACK = 3;
-// The edge: the board's word for now. While the player stands better (or worse) than
-// EDGE_DEAD_ZONE cp after their latest rated move, the level rises (or falls) by EDGE_GAIN Elo
-// per cp beyond it, counted up to EDGE_CAP, and returns as soon as the game is level again.
-// The balance learns slowly and keeps what it learned; the edge answers at once, so a player
-// who pulls ahead meets a stronger level before the lead is decisive, and an engine that
-// stands better plays weaker at once instead of piling up a balance that outlasts its lead.
+// The climb: above CLIMB_FROM the short search can no longer tell a strong player from a
+// stronger one (stockfish's settings from about 1900 to 2900 all read alike), so a game that
+// stays level says only that the player is at least the level. While the player's standing
+// after a rated move lies within the balance's dead zone and the level plays at CLIMB_FROM or
+// above, the balance rises by CLIMB_GAIN, until the board tilts the engine's way.
+constexpr double CLIMB_FROM = 1600;
+constexpr double CLIMB_GAIN = 40;
+// The edge: the board's word for now. While the player stands better than EDGE_DEAD_ZONE cp
+// after their latest rated move, the level rises by EDGE_GAIN Elo per cp beyond it, counted up
+// to EDGE_CAP, and returns as soon as the game is level again. The balance learns slowly and
+// keeps what it learned; the edge answers at once, so a player who pulls ahead meets a stronger
+// level before the lead is decisive. An engine that stands better gets no edge: the chooser
+// already gives back what it gained, and a level that fell at once as well threw the lead away
+// with its blunders, which a strong player then punished beyond the lead.
 constexpr double EDGE_DEAD_ZONE = 50;
 constexpr double EDGE_CAP = 400;
 constexpr double EDGE_GAIN = 1;
@@ -75,8 +83,9 @@ double edge_shift(double standing);
 // The balance added for one rated move after which the player stands `standing` cp.
 double balance_shift(double standing);
 // The balance added for the player's rated move `index`: balance_shift of its standing, or 0
-// while the standing is closing toward equality.
-double balance_shift_at(const std::vector<RatedMove>& rated, size_t index);
+// while the standing is closing toward equality, or the climb in a level game played at
+// `level`.
+double balance_shift_at(const std::vector<RatedMove>& rated, size_t index, double level);
 
 // The Elo a GUI stated for the player (UCI_Opponent), none for the neutral start.
 void set_stated_opponent_elo(std::optional<int> elo);
@@ -94,6 +103,7 @@ struct PlayerLevel {
   bool started = false;  // false until the first move of a game sets the level to the prior
   double level = 0;      // the Elo label played
   double internal = -1;  // the internal level applied for it, -1 = none yet
+  bool strongest = false;  // beyond the label map: full strength, which cannot rise further
   int64_t ply = -1;      // game ply of the last move the level was set for
   // Both under the tracker's lock, as the performance line reads them:
   int colour = -1;       // the player's colour, -1 before the first level was set

@@ -29,6 +29,11 @@ double internalEloOfLabel(int label) {
   return std::clamp(internalEloOf(labelMap, label), double(INTERNAL_ELO_MIN), double(INTERNAL_ELO_MAX));
 }
 
+bool beyondLabelMap(int label) {
+  if (labelMap.points.empty()) return label >= INTERNAL_ELO_MAX;
+  return label > labelMap.points.back().label;
+}
+
 double applyEloLabel(int label) {
   const double internal = internalEloOfLabel(label);
   applyElo(internal);

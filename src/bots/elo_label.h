@@ -19,6 +19,9 @@ bool labelMapLoaded();
 
 // The internal level a label plays at, in INTERNAL_ELO_MIN..INTERNAL_ELO_MAX.
 double internalEloOfLabel(int label);
+// True when the label lies beyond the map's last row, the strongest level measured (without a
+// map: at INTERNAL_ELO_MAX or above).
+bool beyondLabelMap(int label);
 // Applies the strength of the internal level the label maps to and returns that level.
 double applyEloLabel(int label);
 // Text appended to lines that show a label: " internal N" while a map is in force, else empty.

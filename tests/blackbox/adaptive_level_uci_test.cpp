@@ -37,7 +37,7 @@ TEST_F(AdaptiveLevel, UciOpponentTakesWellFormedValuesAndNamesEveryMalformedOne)
     ASSERT_EQ(lines.size(), 1u) << value;
     EXPECT_TRUE(startsWith(lines[0], "info string UCI_Opponent ignored: ")) << lines[0];
   }
-  // The last good value stands: no Elo stated, so Adaptive starts from the neutral 1500.
+  // The last good value stands.
   const std::vector<std::string> on = reply("setoption name Adaptive value true");
   ASSERT_EQ(on.size(), 1u);
   EXPECT_TRUE(startsWith(on[0], "info string Adaptive on: the player's level from 1200 (stated), "
@@ -56,7 +56,7 @@ TEST_F(AdaptiveLevel, UciOpponentTakesWellFormedValuesAndNamesEveryMalformedOne)
 TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
   const std::vector<std::string> on = reply("setoption name Adaptive value true");
   ASSERT_EQ(on.size(), 1u);
-  EXPECT_TRUE(startsWith(on[0], "info string Adaptive on: the player's level from 1500 (neutral start)"))
+  EXPECT_TRUE(startsWith(on[0], "info string Adaptive on: the player's level from 2000 (neutral start)"))
       << on[0];
   // The engine plays White; Black answers with the first legal of a few plain moves.
   std::string position = "position startpos moves";
@@ -71,7 +71,7 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
     lastLevel = level;
     const int now = std::stoi(field(level, "level"));
     if (previous < 0) {
-      EXPECT_EQ(now, 1500) << level;
+      EXPECT_EQ(now, 2000) << level;
     } else {
       EXPECT_LE(std::abs(now - previous), 100) << level;  // one step a move
     }
@@ -104,7 +104,7 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
   reply("ucinewgame");
   reply("position startpos");
   const std::string fresh = lineStarting(search("go wtime 20000 btime 20000"), "info string player level ");
-  EXPECT_EQ(field(fresh, "level"), "1500") << fresh;
+  EXPECT_EQ(field(fresh, "level"), "2000") << fresh;
   EXPECT_EQ(field(fresh, "estimate"), "none") << fresh;
   EXPECT_EQ(field(fresh, "balance"), "0") << fresh;
 }

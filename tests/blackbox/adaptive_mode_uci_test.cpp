@@ -64,7 +64,7 @@ TEST_F(AdaptiveUci, SwitchingOffRestoresEveryOptionWeightAndTheHash) {
 
 TEST_F(AdaptiveUci, SwitchingOffRestoresEverythingAtThePlayersLevelToo) {
   switchingRestoresEverything("player",
-                              "info string Adaptive on: the player's level from 1500 (neutral "
+                              "info string Adaptive on: the player's level from 2000 (neutral "
                               "start), five candidates, Normal style, hash 32768 KiB, threads 1");
 }
 

@@ -267,7 +267,7 @@ std::string logLine(const std::string& a, const std::string& b, int number, cons
 TEST(CalibrateCli, AdaptiveGamesLogItsLevelBeforeEachOfItsMoves) {
   Workspace ws("levels");
   ws.write("adaptive.campaign",
-           "participant ad 1500 talvek Threads=1 Hash=1 Adaptive=true\n"
+           "participant ad 2000 talvek Threads=1 Hash=1 Adaptive=true\n"
            "ruler low 700 talvek Bot=v700-normal Threads=1 Hash=1\n"
            "opening e2e4 e7e5\ngames-per-job 2\nmax-plies 16\npairing ad low 2 2+0.02\n");
   ASSERT_EQ(ws.calibrate({"plan", "adaptive.campaign", "jobs"}).exitStatus, 0);
@@ -277,7 +277,7 @@ TEST(CalibrateCli, AdaptiveGamesLogItsLevelBeforeEachOfItsMoves) {
   ASSERT_EQ(lines.size(), 2u);
   // One entry per Adaptive move after the book's two plies, on its own colour's plies: the
   // first at the prior, with no balance yet.
-  const std::regex logged(R"re("levels":"((\d+):1500:(?:none:none|\d+:\d+\.\.\d+):0(?: \d+:\d+:(?:none:none|\d+:\d+\.\.\d+):-?\d+)*)")re");
+  const std::regex logged(R"re("levels":"((\d+):2000:(?:none:none|\d+:\d+\.\.\d+):0(?: \d+:\d+:(?:none:none|\d+:\d+\.\.\d+):-?\d+)*)")re");
   for (const std::string& line : lines) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(line, m, logged)) << line;

@@ -85,7 +85,7 @@ void AdaptiveMode::switchingRestoresEverySetting(AdaptiveStrength mode) {
   EXPECT_EQ(onLine,
             full ? "info string Adaptive on: full strength, five candidates, fixed attack profile, "
                    "hash 32768 KiB, threads " + std::to_string(effective_thread_count()) + "\n"
-                 : "info string Adaptive on: the player's level from 1500 (neutral start), five "
+                 : "info string Adaptive on: the player's level from 2000 (neutral start), five "
                    "candidates, Normal style, hash 32768 KiB, threads 1\n");
   EXPECT_TRUE(adaptiveMode());
   EXPECT_TRUE(at_full_strength());  // the player's level comes with the first search

@@ -11,8 +11,11 @@
 
 #include "adaptive/performance_tracker.h"
 #include "adaptive/player_level.h"
+#include "bots/elo_label.h"
+#include "bots/elo_profile.h"
 
 using namespace talvek::adaptive;
+using namespace talvek::bots;
 
 namespace {
 
@@ -132,25 +135,33 @@ TEST(PlayerLevel, TheBalanceShiftsTheTargetByThePlayersStanding) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(balance_shift(c.standing), c.shift) << c.standing;
 }
 
-TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBack) {
-  // The player's standings after their rated moves; the shift for the last of them.
+TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame) {
+  // The player's standings after their rated moves and the level played; the shift for the
+  // last of them.
   const struct {
     std::vector<double> standings;
-    double shift;
+    double level, shift;
   } cases[] = {
-      {{300}, 50},                    // too few moves to see a trend
-      {{300, 300, 300, 300}, 50},     // a lasting edge
-      {{100, 200, 300, 400}, 70},     // a growing one
-      {{400, 350, 300, 260}, 0},      // shrinking by more than 50 over three moves
-      {{400, 380, 370, 360}, 62},     // shrinking by less
-      {{-400, -300, -200, -150}, 0},  // a deficit the player is winning back
-      {{-100, -200, -300, -400}, -70},
-      {{300, 100, 0, -200}, -30},     // the edge changed hands: the new one counts
+      {{300}, 1500, 50},                    // too few moves to see a trend
+      {{300, 300, 300, 300}, 1500, 50},     // a lasting edge
+      {{100, 200, 300, 400}, 2000, 70},     // a growing one
+      {{400, 350, 300, 260}, 1500, 0},      // shrinking by more than 50 over three moves
+      {{400, 380, 370, 360}, 1500, 62},     // shrinking by less
+      {{-400, -300, -200, -150}, 1500, 0},  // a deficit the player is winning back
+      {{-100, -200, -300, -400}, 2000, -70},
+      {{300, 100, 0, -200}, 1500, -30},     // the edge changed hands: the new one counts
+      // A level game: from 1600 up the level climbs, below it nothing.
+      {{0}, 1600, CLIMB_GAIN},
+      {{-50}, 2500, CLIMB_GAIN},
+      {{300, 200, 100, 50}, 1700, CLIMB_GAIN},  // also when the game has come back
+      {{20}, 1599, 0},
+      {{60}, 1600, 2},                      // beyond the dead zone the standing counts
   };
   for (const auto& c : cases) {
     std::vector<RatedMove> rated;
     for (double s : c.standings) rated.push_back({0, 0, s});
-    EXPECT_DOUBLE_EQ(balance_shift_at(rated, rated.size() - 1), c.shift) << c.standings.back();
+    EXPECT_DOUBLE_EQ(balance_shift_at(rated, rated.size() - 1, c.level), c.shift)
+        << c.standings.back() << " at " << c.level;
   }
 }
 
@@ -158,13 +169,16 @@ TEST(PlayerLevel, TheEdgeAnswersAtOnceAndGoesWithTheLead) {
   // Elo for a player who stands `standing` cp after their latest move (1 a cp beyond 50).
   const struct {
     double standing, shift;
-  } cases[] = {{0, 0}, {50, 0}, {-50, 0}, {100, 50}, {-150, -100}, {400, 350}, {-30000, -350}};
+  } cases[] = {{0, 0}, {50, 0}, {-50, 0}, {100, 50}, {400, 350}, {30000, 350},
+               // an engine that stands better gets no edge
+               {-150, 0}, {-30000, 0}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(edge_shift(c.standing), c.shift) << c.standing;
 }
 
 TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
   reset_player_level();
   reset_tracker();
+  set_stated_opponent_elo(1500);
   std::vector<RatedMove>& black = performance_tracker().rated[1];
   std::ostringstream out;
   const auto after = [&](int64_t ply, std::vector<double> standings) {
@@ -192,5 +206,32 @@ TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
   reset_player_level();
   reset_tracker();
   EXPECT_EQ(after(0, {}), (V{0, 0, 1500}));
+  reset_tracker();
+  set_stated_opponent_elo(std::nullopt);
+}
+
+TEST(PlayerLevel, PastTheLabelMapTheLevelPlaysFullStrength) {
+  LabelMap map;
+  map.points = {{1000, 800}, {2332, 2925}};
+  setLabelMap(map);
+  std::ostringstream out;
+  const auto levelFrom = [&](int stated) {
+    reset_player_level();
+    reset_tracker();
+    set_stated_opponent_elo(stated);
+    follow_player(1, 0, out);
+    return std::pair{player_level().internal, player_level().strongest};
+  };
+  // The map's last row plays its level; one point past it, full strength, which the balance
+  // cannot raise further: the level then plays its own move everywhere.
+  EXPECT_EQ(levelFrom(2332), (std::pair{2925.0, false}));
+  EXPECT_EQ(levelFrom(2333), (std::pair{double(INTERNAL_ELO_MAX), true}));
+  EXPECT_EQ(levelFrom(1000), (std::pair{800.0, false}));
+  setLabelMap({});
+  // Without a map a label is the internal level itself, and only the top is full strength.
+  EXPECT_EQ(levelFrom(2333), (std::pair{2333.0, false}));
+  EXPECT_EQ(levelFrom(3100), (std::pair{double(INTERNAL_ELO_MAX), true}));
+  set_stated_opponent_elo(std::nullopt);
+  reset_player_level();
   reset_tracker();
 }

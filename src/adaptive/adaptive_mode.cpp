@@ -100,8 +100,9 @@ RootMove playedMove(AdaptiveDecision& decision, const SearchResult& result,
                     AdaptiveState& state) {
   const std::vector<RootMove>& lines = result.lines;
   // A result without a move of its own (one built by hand, say) leaves the choice to the chooser.
-  if (adaptive_strength() != AdaptiveStrength::Player ||
-      !(levelPlays(decision.label) || player_level().strongest) || result.best_move == NULL_MOVE)
+  const bool levelsMove = levelPlays(decision.label) || player_level().full_strength;
+  if (adaptive_strength() != AdaptiveStrength::Player || !levelsMove ||
+      result.best_move == NULL_MOVE)
     return lines[size_t(decision.index)];
   for (const RootMove& line : lines)
     if (line.move == result.best_move) {

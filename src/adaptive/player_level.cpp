@@ -182,7 +182,7 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
   // Table entries hold scores of the other level's evaluation.
   if (player.internal >= 0 && internal != player.internal) search::tt().clear();
   player.internal = internal;
-  player.strongest = beyond;
+  player.full_strength = beyond;
   out << "info string player level " << label << " internal " << internalLevelText(internal)
       << " estimate ";
   if (estimate)

@@ -103,7 +103,7 @@ struct PlayerLevel {
   bool started = false;  // false until the first move of a game sets the level to the prior
   double level = 0;      // the Elo label played
   double internal = -1;  // the internal level applied for it, -1 = none yet
-  bool strongest = false;  // beyond the label map: full strength, which cannot rise further
+  bool full_strength = false;  // beyond the label map, where the level cannot rise further
   int64_t ply = -1;      // game ply of the last move the level was set for
   // Both under the tracker's lock, as the performance line reads them:
   int colour = -1;       // the player's colour, -1 before the first level was set

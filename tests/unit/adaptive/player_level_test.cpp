@@ -220,7 +220,7 @@ TEST(PlayerLevel, PastTheLabelMapTheLevelPlaysFullStrength) {
     reset_tracker();
     set_stated_opponent_elo(stated);
     follow_player(1, 0, out);
-    return std::pair{player_level().internal, player_level().strongest};
+    return std::pair{player_level().internal, player_level().full_strength};
   };
   // The map's last row plays its level; one point past it, full strength, which the balance
   // cannot raise further: the level then plays its own move everywhere.

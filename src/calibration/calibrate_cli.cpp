@@ -68,8 +68,6 @@ bool make_log_dir(const std::string& dir, std::ostream& out) {
 // same number: its games would measure another engine than the one installed. (A data folder
 // without a label map, named by TALVEK_DATA, asks for exactly that and is accepted.)
 bool dataFolderFound(const Campaign& list, std::ostream& out) {
-  // The participants are this executable: look where they will look.
-  bots::setExecutableDirectory(runningExecutablePath(""));
   if (!bots::dataDirectory().empty()) return true;
   for (const Participant& participant : list.participants) {
     if (!plays_elo_labels(participant)) continue;

@@ -78,7 +78,11 @@ int runToolOption(int argc, char** argv) {
                      intArgument(argc, argv, 5, 5),
                      textArgument(argc, argv, 6, "reports/selfplay.txt"), std::cout);
   if (option == "--match") return runMatchOption(argc, argv, std::cout);
-  if (option == "--calibrate") return run_calibrate_option(argc, argv, std::cout);
+  if (option == "--calibrate") {
+    // Its jobs' participants are this executable: they look for data beside it.
+    setExecutableDirectory(runningExecutablePath(argc >= 1 && argv[0] ? argv[0] : ""));
+    return run_calibrate_option(argc, argv, std::cout);
+  }
   if (option == "--tracker-replay") {
     loadWeightsForTool(argc, argv);
     return run_tracker_replay(argc, argv, std::cout);

@@ -10,6 +10,7 @@
 #include "bots/styles.h"
 #include "core/output.h"
 #include "core/random.h"
+#include "search/search_limits.h"
 #include "search/thread_count.h"
 #include "search/tt.h"
 
@@ -142,6 +143,11 @@ bool set_adaptive(const std::string& value) {
 }
 
 bool adaptiveMode() { return adaptiveOn; }
+
+int adaptive_line_count() {
+  const bool single = adaptive_strength() == AdaptiveStrength::Player && player_level().full_strength;
+  return single ? 1 : MAX_MULTI_PV;
+}
 
 void setAdaptiveMode(bool on) { adaptiveOn = on; }
 

@@ -41,6 +41,11 @@ void setAdaptiveMode(bool on);
 // Game ply of a position from its move counters, capped at 1000000000.
 int64_t game_ply(const core::Position& pos);
 
+// How many candidates Adaptive searches: five, or one where the player's level plays at full
+// strength, since there its own best move is played every move and more lines would only cost
+// depth.
+int adaptive_line_count();
+
 // Chooses among the result's root moves (not empty) for the game position and prints the
 // "info string adaptive" line; returns the root move to report.
 search::RootMove adaptive_decide(const core::Position& pos, const search::SearchResult& result,

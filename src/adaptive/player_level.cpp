@@ -163,7 +163,7 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
           std::abs(estimateTarget + player.balance + player.edge - player.level) < LEVEL_STEP;
       for (; player.balanced < rated.size(); ++player.balanced)
         if (caughtUp) player.balance += balance_shift_at(rated, player.balanced, player.level);
-      player.balance = std::clamp(player.balance, -BALANCE_MAX, BALANCE_MAX);
+      player.balance = std::clamp(player.balance, BALANCE_MIN, BALANCE_MAX);
     }
   }
   const double target = estimateTarget + player.balance + player.edge;

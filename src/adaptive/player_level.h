@@ -59,6 +59,10 @@ constexpr double BALANCE_DEAD_ZONE = 50;
 constexpr double BALANCE_CAP = 400;
 constexpr double BALANCE_GAIN = 20;
 constexpr double BALANCE_MAX = 1200;
+// The balance goes no lower: the estimate reads even Talvek's weakest bots at most about 400
+// too strong, and a balance wound further down while the engine's early lead lasted left the
+// level far below the player once the lead was gone.
+constexpr double BALANCE_MIN = -400;
 constexpr double BALANCE_CLOSING = 50;
 constexpr size_t BALANCE_LOOKBACK = 3;
 // The climb: above CLIMB_FROM the short search can no longer tell a strong player from a

@@ -98,6 +98,8 @@ void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> ga
   if (adaptiveMode() && adaptive_strength() == AdaptiveStrength::Player) {
     std::ostringstream level;
     follow_player(pos.sideToMove ^ 1, game_ply(pos), level);
+    request.limits.multiPV = adaptive_line_count();
+    if (request.limits.multiPV == 1) request.limits.openingVariety = false;
     std::lock_guard lock(outputMutex());
     uciOut() << level.str() << std::flush;
   }
@@ -105,6 +107,10 @@ void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> ga
   SearchResult result;
   run_search(result, pos, request, gameKeys, uciOut());
   store_root_analysis(pos, result);
+  // A single-line search leaves its one candidate in the best line.
+  if (adaptiveMode() && request.limits.multiPV == 1 && result.lines.empty() &&
+      result.best_move != NULL_MOVE)
+    result.lines = {{result.best_move, result.score, result.pv}};
 
   std::lock_guard lock(outputMutex());
   std::ostream& out = uciOut();

@@ -124,6 +124,30 @@ TEST_F(AdaptiveLevel, AdaptiveStrengthFullKeepsTheEarlierMode) {
   EXPECT_NE(lineStarting(lines, "info string adaptive "), "");
 }
 
+TEST_F(AdaptiveLevel, AtFullStrengthTheLevelSearchesOneLineAndStillDecides) {
+  const auto linesAt = [&](const std::string& stated) {
+    reply("setoption name Adaptive value false");
+    reply("setoption name UCI_Opponent value none " + stated + " computer x");
+    reply("setoption name Adaptive value true");
+    reply("ucinewgame");
+    reply(GAME);
+    return search("go movetime 300");
+  };
+  for (const char* stated : {"1500", "3100"}) {
+    const std::vector<std::string> lines = linesAt(stated);
+    const bool full = std::string(stated) == "3100";
+    const std::string level = lineStarting(lines, "info string player level ");
+    EXPECT_EQ(field(level, "internal") == "3000", full) << level;
+    // Five candidates below full strength, one at it, where the level plays its own move.
+    EXPECT_EQ(lineStarting(lines, "info depth ").find(" multipv ") == std::string::npos, full)
+        << stated;
+    const std::string decision = lineStarting(lines, "info string adaptive ");
+    EXPECT_TRUE(startsWith(decision, "info string adaptive ") &&
+                decision.find("incomplete") == std::string::npos)
+        << decision;
+  }
+}
+
 TEST_F(AdaptiveLevel, SwitchingInMidGameKeepsTheGame) {
   for (const bool live : {true, false}) {
     reply("ucinewgame");

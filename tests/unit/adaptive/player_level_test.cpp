@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "adaptive/adaptive_mode.h"
 #include "adaptive/performance_tracker.h"
 #include "adaptive/player_level.h"
 #include "bots/elo_label.h"
@@ -210,6 +211,25 @@ TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
   set_stated_opponent_elo(std::nullopt);
 }
 
+TEST(PlayerLevel, TheBalanceGoesNoLowerThanItsFloor) {
+  reset_player_level();
+  reset_tracker();
+  set_stated_opponent_elo(1500);
+  std::vector<RatedMove>& black = performance_tracker().rated[1];
+  std::ostringstream out;
+  // The engine stands 400 cp better after every move of the player: 70 a move into the
+  // balance, the level keeping up, until the floor.
+  for (int64_t ply = 0; ply <= 20; ply += 2) {
+    black.push_back({1000, 0, -400});
+    follow_player(1, ply, out);
+  }
+  EXPECT_DOUBLE_EQ(player_level().balance, BALANCE_MIN);
+  EXPECT_DOUBLE_EQ(player_level().level, 1500 + BALANCE_MIN);
+  set_stated_opponent_elo(std::nullopt);
+  reset_player_level();
+  reset_tracker();
+}
+
 TEST(PlayerLevel, PastTheLabelMapTheLevelPlaysFullStrength) {
   LabelMap map;
   map.points = {{1000, 800}, {2332, 2925}};
@@ -226,7 +246,12 @@ TEST(PlayerLevel, PastTheLabelMapTheLevelPlaysFullStrength) {
   // cannot raise further: the level then plays its own move everywhere.
   EXPECT_EQ(levelFrom(2332), (std::pair{2925.0, false}));
   EXPECT_EQ(levelFrom(2333), (std::pair{double(INTERNAL_ELO_MAX), true}));
+  EXPECT_EQ(adaptive_line_count(), 1) << "full strength searches the one line it plays";
+  set_adaptive_strength(AdaptiveStrength::Full);
+  EXPECT_EQ(adaptive_line_count(), 5) << "the chooser alone decides at AdaptiveStrength full";
+  set_adaptive_strength(AdaptiveStrength::Player);
   EXPECT_EQ(levelFrom(1000), (std::pair{800.0, false}));
+  EXPECT_EQ(adaptive_line_count(), 5);
   setLabelMap({});
   // Without a map a label is the internal level itself, and only the top is full strength.
   EXPECT_EQ(levelFrom(2333), (std::pair{2333.0, false}));

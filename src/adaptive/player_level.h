@@ -1,7 +1,7 @@
 #pragma once
 // The level Adaptive plays at: the strength of the Normal bot whose Elo label is the player's
 // estimate. It starts from a prior (the Elo a GUI states with UCI_Opponent, else a neutral
-// 1500), moves toward the tracker's whole-game estimate as far as that estimate is sure, and
+// 2000), moves toward the tracker's whole-game estimate as far as that estimate is sure, and
 // by at most a small step per move, so one lucky or unlucky move cannot swing it.
 
 #include <cstdint>
@@ -59,10 +59,11 @@ constexpr double BALANCE_DEAD_ZONE = 50;
 constexpr double BALANCE_CAP = 400;
 constexpr double BALANCE_GAIN = 20;
 constexpr double BALANCE_MAX = 1200;
-// The balance goes no lower: the estimate reads even Talvek's weakest bots at most about 400
-// too strong, and a balance wound further down while the engine's early lead lasted left the
-// level far below the player once the lead was gone.
-constexpr double BALANCE_MIN = -400;
+// The balance goes no lower. A balance wound down while an engine's early lead against a weak
+// player lasted left the level far below the player once the lead was gone (at -1200, levels
+// under 300 against a player of about 700, who then won most games); a floor at -800 or above
+// left the engine winning nearly every game against the weakest bots.
+constexpr double BALANCE_MIN = -1000;
 constexpr double BALANCE_CLOSING = 50;
 constexpr size_t BALANCE_LOOKBACK = 3;
 // The climb: above CLIMB_FROM the short search can no longer tell a strong player from a
@@ -71,7 +72,7 @@ constexpr size_t BALANCE_LOOKBACK = 3;
 // after a rated move lies within the balance's dead zone and the level plays at CLIMB_FROM or
 // above, the balance rises by CLIMB_GAIN, until the board tilts the engine's way.
 constexpr double CLIMB_FROM = 1600;
-constexpr double CLIMB_GAIN = 40;
+constexpr double CLIMB_GAIN = 80;
 // The edge: the board's word for now. While the player stands better than EDGE_DEAD_ZONE cp
 // after their latest rated move, the level rises by EDGE_GAIN Elo per cp beyond it, counted up
 // to EDGE_CAP, and returns as soon as the game is level again. The balance learns slowly and

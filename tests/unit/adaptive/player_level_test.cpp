@@ -219,7 +219,7 @@ TEST(PlayerLevel, TheBalanceGoesNoLowerThanItsFloor) {
   std::ostringstream out;
   // The engine stands 400 cp better after every move of the player: 70 a move into the
   // balance, the level keeping up, until the floor.
-  for (int64_t ply = 0; ply <= 20; ply += 2) {
+  for (int64_t ply = 0; ply <= 40; ply += 2) {
     black.push_back({1000, 0, -400});
     follow_player(1, ply, out);
   }

@@ -108,9 +108,7 @@ void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> ga
   run_search(result, pos, request, gameKeys, uciOut());
   store_root_analysis(pos, result);
   // A single-line search leaves its one candidate in the best line.
-  if (adaptiveMode() && request.limits.multiPV == 1 && result.lines.empty() &&
-      result.best_move != NULL_MOVE)
-    result.lines = {{result.best_move, result.score, result.pv}};
+  if (adaptiveMode() && request.limits.multiPV == 1) result.lines = root_moves(result);
 
   std::lock_guard lock(outputMutex());
   std::ostream& out = uciOut();

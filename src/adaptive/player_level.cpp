@@ -117,8 +117,7 @@ double balance_shift(double standing) {
 
 double balance_shift_at(const std::vector<RatedMove>& rated, size_t index, double level) {
   const double standing = rated[index].played;
-  if (std::abs(standing) <= BALANCE_DEAD_ZONE)
-    return index >= CLIMB_AFTER && level >= CLIMB_FROM ? CLIMB_GAIN : 0;
+  if (std::abs(standing) <= BALANCE_DEAD_ZONE) return level >= CLIMB_FROM ? CLIMB_GAIN : 0;
   if (index >= BALANCE_LOOKBACK) {
     const double before = rated[index - BALANCE_LOOKBACK].played;
     const bool sameSide = (standing > 0) == (before > 0);

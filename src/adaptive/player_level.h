@@ -70,12 +70,9 @@ constexpr size_t BALANCE_LOOKBACK = 3;
 // stronger one (stockfish's settings from about 1900 to 2900 all read alike), so a game that
 // stays level says only that the player is at least the level. While the player's standing
 // after a rated move lies within the balance's dead zone and the level plays at CLIMB_FROM or
-// above, the balance rises by CLIMB_GAIN, until the board tilts the engine's way. Not in the
-// player's first CLIMB_AFTER rated moves: any player keeps the opening level, and a level that
-// climbed there outplayed the weakest bots once the game began.
+// above, the balance rises by CLIMB_GAIN, until the board tilts the engine's way.
 constexpr double CLIMB_FROM = 1600;
 constexpr double CLIMB_GAIN = 80;
-constexpr size_t CLIMB_AFTER = 10;
 // The edge: the board's word for now. While the player stands better than EDGE_DEAD_ZONE cp
 // after their latest rated move, the level rises by EDGE_GAIN Elo per cp beyond it, counted up
 // to EDGE_CAP, and returns as soon as the game is level again. The balance learns slowly and
@@ -92,7 +89,7 @@ double edge_shift(double standing);
 double balance_shift(double standing);
 // The balance added for the player's rated move `index`: balance_shift of its standing, or 0
 // while the standing is closing toward equality, or the climb in a level game played at
-// `level` after the opening.
+// `level`.
 double balance_shift_at(const std::vector<RatedMove>& rated, size_t index, double level);
 
 // The Elo a GUI stated for the player (UCI_Opponent), none for the neutral start.

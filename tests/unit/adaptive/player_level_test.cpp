@@ -137,12 +137,11 @@ TEST(PlayerLevel, TheBalanceShiftsTheTargetByThePlayersStanding) {
 }
 
 TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame) {
-  // The player's standings after their rated moves (after CLIMB_AFTER level ones where the
-  // opening is over) and the level played; the shift for the last of them.
+  // The player's standings after their rated moves and the level played; the shift for the
+  // last of them.
   const struct {
     std::vector<double> standings;
     double level, shift;
-    bool afterOpening = false;
   } cases[] = {
       {{300}, 1500, 50},                    // too few moves to see a trend
       {{300, 300, 300, 300}, 1500, 50},     // a lasting edge
@@ -152,22 +151,18 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame
       {{-400, -300, -200, -150}, 1500, 0},  // a deficit the player is winning back
       {{-100, -200, -300, -400}, 2000, -70},
       {{300, 100, 0, -200}, 1500, -30},     // the edge changed hands: the new one counts
+      // A level game: from 1600 up the level climbs, below it nothing.
+      {{0}, 1600, CLIMB_GAIN},
+      {{-50}, 2500, CLIMB_GAIN},
+      {{300, 200, 100, 50}, 1700, CLIMB_GAIN},  // also when the game has come back
+      {{20}, 1599, 0},
       {{60}, 1600, 2},                      // beyond the dead zone the standing counts
-      // A level game in the opening: no climb.
-      {{0}, 1600, 0},
-      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2500, 0},
-      // After it, from 1600 up the level climbs, below it nothing.
-      {{0}, 1600, CLIMB_GAIN, true},
-      {{-50}, 2500, CLIMB_GAIN, true},
-      {{300, 200, 100, 50}, 1700, CLIMB_GAIN, true},  // also when the game has come back
-      {{20}, 1599, 0, true},
-      {{60}, 1600, 2, true},
   };
   for (const auto& c : cases) {
-    std::vector<RatedMove> rated(c.afterOpening ? CLIMB_AFTER : 0, RatedMove{0, 0, 0});
+    std::vector<RatedMove> rated;
     for (double s : c.standings) rated.push_back({0, 0, s});
     EXPECT_DOUBLE_EQ(balance_shift_at(rated, rated.size() - 1, c.level), c.shift)
-        << c.standings.back() << " at " << c.level << (c.afterOpening ? " after the opening" : "");
+        << c.standings.back() << " at " << c.level;
   }
 }
 

@@ -41,6 +41,10 @@ void setExecutableDirectory(const std::string& programPath) {
   exeDirectory = separator == std::string::npos ? "." : programPath.substr(0, separator);
 }
 
+void setRunningExecutableDirectory(int argc, char** argv) {
+  setExecutableDirectory(runningExecutablePath(argc >= 1 && argv[0] ? argv[0] : ""));
+}
+
 const std::string& executableDirectory() { return exeDirectory; }
 
 std::vector<std::string> dataDirectoryCandidates() {

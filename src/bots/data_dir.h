@@ -16,6 +16,8 @@ std::string runningExecutablePath(const std::string& programPath);
 
 // Remembers the directory part of the program path; "." when it has none.
 void setExecutableDirectory(const std::string& programPath);
+// The running program's directory, from runningExecutablePath of argv[0] (none when absent).
+void setRunningExecutableDirectory(int argc, char** argv);
 const std::string& executableDirectory();
 
 // The directories searched for data files, in order: $TALVEK_DATA (when set and not empty),

@@ -80,7 +80,7 @@ int runToolOption(int argc, char** argv) {
   if (option == "--match") return runMatchOption(argc, argv, std::cout);
   if (option == "--calibrate") {
     // Its jobs' participants are this executable: they look for data beside it.
-    setExecutableDirectory(runningExecutablePath(argc >= 1 && argv[0] ? argv[0] : ""));
+    setRunningExecutableDirectory(argc, argv);
     return run_calibrate_option(argc, argv, std::cout);
   }
   if (option == "--tracker-replay") {

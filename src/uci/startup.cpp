@@ -76,7 +76,7 @@ void loadStartupData() {
 const std::string& startupDataProblem() { return dataProblem; }
 
 void startupLoading(int argc, char** argv) {
-  setExecutableDirectory(runningExecutablePath(argc >= 1 && argv[0] ? argv[0] : ""));
+  setRunningExecutableDirectory(argc, argv);
   buildOptions();
   std::string error;
   parseFen(engineState().position, START_FEN, error);

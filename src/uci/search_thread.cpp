@@ -99,7 +99,6 @@ void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> ga
     std::ostringstream level;
     follow_player(pos.sideToMove ^ 1, game_ply(pos), level);
     request.limits.multiPV = adaptive_line_count();
-    if (request.limits.multiPV == 1) request.limits.openingVariety = false;
     std::lock_guard lock(outputMutex());
     uciOut() << level.str() << std::flush;
   }

@@ -97,21 +97,22 @@ bool levelPlays(const std::string& label) {
 // choice with its noise and blunders instead. At full strength the level plays every move:
 // the balance makes up for the chooser's concessions by raising the level, and there it can
 // rise no further.
-RootMove playedMove(AdaptiveDecision& decision, const SearchResult& result,
+RootMove playedMove(AdaptiveDecision& decision, const SearchResult& result, Move levelMove,
                     AdaptiveState& state) {
   const std::vector<RootMove>& lines = result.lines;
+  const Move own = levelMove != NULL_MOVE ? levelMove : result.best_move;
   // A result without a move of its own (one built by hand, say) leaves the choice to the chooser.
   const bool levelsMove = levelPlays(decision.label) || player_level().full_strength;
-  if (adaptive_strength() != AdaptiveStrength::Player || !levelsMove ||
-      result.best_move == NULL_MOVE)
+  if (adaptive_strength() != AdaptiveStrength::Player || !levelsMove || own == NULL_MOVE)
     return lines[size_t(decision.index)];
   for (const RootMove& line : lines)
-    if (line.move == result.best_move) {
+    if (line.move == own) {
       decision.selected_for_player = state.expected = -line.score;
       return line;
     }
-  // A blunder beyond the candidates: its score is unknown, the best line's stands in.
-  return {result.best_move, result.score, {result.best_move}};
+  // A move beyond the candidates (a blunder, say): its score is unknown, the best line's
+  // stands in.
+  return {own, result.score, {own}};
 }
 
 }  // namespace
@@ -156,7 +157,7 @@ int64_t game_ply(const Position& pos) {
   return std::min(ply, MAX_GAME_PLY);
 }
 
-RootMove adaptive_decide(const Position& pos, const SearchResult& result,
+RootMove adaptive_decide(const Position& pos, const SearchResult& result, Move levelMove,
                          const SearchRequest& request, const std::vector<uint64_t>& gameKeys,
                          std::ostream& out) {
   AdaptiveGame& game = adaptive_game();
@@ -188,7 +189,7 @@ RootMove adaptive_decide(const Position& pos, const SearchResult& result,
       game.state.expected = decision.selected_for_player;
     }
   }
-  const RootMove chosen = playedMove(decision, result, game.state);
+  const RootMove chosen = playedMove(decision, result, levelMove, game.state);
   Position after = pos;
   makeMove(after, chosen.move);
   game.last_key = after.key;

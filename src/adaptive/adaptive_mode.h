@@ -47,9 +47,11 @@ int64_t game_ply(const core::Position& pos);
 int adaptive_line_count();
 
 // Chooses among the result's root moves (not empty) for the game position and prints the
-// "info string adaptive" line; returns the root move to report.
+// "info string adaptive" line; returns the root move to report. levelMove is the move the
+// player's level found by its own single-line search, the one its bot would play; NULL_MOVE
+// lets the candidate search's own choice stand in for it.
 search::RootMove adaptive_decide(const core::Position& pos, const search::SearchResult& result,
-                                 const search::SearchRequest& request,
+                                 core::Move levelMove, const search::SearchRequest& request,
                                  const std::vector<uint64_t>& gameKeys, std::ostream& out);
 
 }  // namespace talvek::adaptive

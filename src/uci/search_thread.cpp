@@ -43,10 +43,15 @@ void chargeElapsed(SearchLimits& limits, int sideToMove, int64_t elapsedMs) {
   if (clock >= 0) clock = std::max<int64_t>(0, clock - elapsedMs);
 }
 
+std::ostream& discardedOutput() {
+  static std::ostream discard(nullptr);
+  return discard;
+}
+
 // A full-strength search of the game position whose only product is the tracker's cache.
 void prepareSearch(SearchRequest request, const Position& pos,
                    const std::vector<uint64_t>& gameKeys) {
-  static std::ostream discard(nullptr);
+  std::ostream& discard = discardedOutput();
   request.limits.multiPV = PREPARE_LINES;
   request.limits.depth = std::min(request.limits.depth, PREPARE_DEPTH);
   request.limits.openingVariety = false;
@@ -60,14 +65,36 @@ void prepareSearch(SearchRequest request, const Position& pos,
   uciOut() << "info string performance prepared depth " << result.depth << std::endl;
 }
 
+// The move the player's level plays by its own search: one line with the level's noise and
+// blunders, as the bot of its label searches. The chooser's five candidates, searched to the
+// same limits, play far above that bot: their search draws no move noise among them. The
+// search's time comes off the clock of the candidates' search. NULL_MOVE where the level
+// plays full strength (its one search does both) or where only a stop ends the search.
+Move levelOwnMove(SearchRequest& request, const Position& pos,
+                  const std::vector<uint64_t>& gameKeys) {
+  if (player_level().full_strength || request.endless) return NULL_MOVE;
+  const int64_t start = nowNanoseconds();
+  SearchRequest own = request;
+  own.limits.multiPV = 1;
+  own.limits.openingVariety = false;
+  SearchResult result;
+  run_search(result, pos, own, gameKeys, discardedOutput());
+  chargeElapsed(request.limits, pos.sideToMove, (nowNanoseconds() - start) / 1000000);
+  std::lock_guard lock(outputMutex());
+  uciOut() << "info string level move " << moveToUci(result.best_move) << " depth "
+           << result.depth << " nodes " << result.nodes << std::endl;
+  return result.best_move;
+}
+
 // The move to report and whether the final line is printed for it.
 struct Report {
   RootMove move;
   bool finalLine = false;
 };
 
-Report chooseReport(const SearchResult& result, const Position& pos, const SearchRequest& request,
-                    const std::vector<uint64_t>& gameKeys, std::ostream& out) {
+Report chooseReport(const SearchResult& result, Move levelMove, const Position& pos,
+                    const SearchRequest& request, const std::vector<uint64_t>& gameKeys,
+                    std::ostream& out) {
   const RootMove searched{result.best_move, result.score, result.pv};
   if (result.best_move == NULL_MOVE) return {searched};
   if (adaptiveMode()) {
@@ -75,7 +102,7 @@ Report chooseReport(const SearchResult& result, const Position& pos, const Searc
       out << "info string adaptive incomplete: using legal full-strength fallback\n";
       return {searched};
     }
-    return {adaptive_decide(pos, result, request, gameKeys, out), true};
+    return {adaptive_decide(pos, result, levelMove, request, gameKeys, out), true};
   }
   if (!result.opening_variety) return {searched};
   const int k = pick_opening_variant(pos, result, draw_unit());
@@ -95,12 +122,16 @@ void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> ga
   run_tracker_phase(request, pos);
   chargeElapsed(request.limits, pos.sideToMove, (nowNanoseconds() - start) / 1000000);
   if (request.prepare) return prepareSearch(std::move(request), pos, gameKeys);
+  Move levelMove = NULL_MOVE;
   if (adaptiveMode() && adaptive_strength() == AdaptiveStrength::Player) {
     std::ostringstream level;
     follow_player(pos.sideToMove ^ 1, game_ply(pos), level);
     request.limits.multiPV = adaptive_line_count();
-    std::lock_guard lock(outputMutex());
-    uciOut() << level.str() << std::flush;
+    {
+      std::lock_guard lock(outputMutex());
+      uciOut() << level.str() << std::flush;
+    }
+    levelMove = levelOwnMove(request, pos, gameKeys);
   }
 
   SearchResult result;
@@ -111,7 +142,7 @@ void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> ga
 
   std::lock_guard lock(outputMutex());
   std::ostream& out = uciOut();
-  const Report report = chooseReport(result, pos, request, gameKeys, out);
+  const Report report = chooseReport(result, levelMove, pos, request, gameKeys, out);
   if (report.finalLine) printFinalLine(out, result, report.move);
   out << "bestmove " << moveToUci(report.move.move) << std::endl;
 }

@@ -182,9 +182,9 @@ SearchResult openingResult(const Position& pos) {
 // Runs one decision and returns the words of its info line.
 std::vector<std::string> decide(const Position& pos, const SearchResult& result,
                                 const SearchRequest& request, const std::vector<uint64_t>& keys,
-                                RootMove& chosen) {
+                                RootMove& chosen, Move levelMove = NULL_MOVE) {
   std::ostringstream line;
-  chosen = adaptive_decide(pos, result, request, keys, line);
+  chosen = adaptive_decide(pos, result, levelMove, request, keys, line);
   std::istringstream words(line.str());
   std::vector<std::string> tokens;
   std::string word;
@@ -201,18 +201,24 @@ TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelsOwnChoiceStandsForTheBestCandidat
   const Position start = fromFen(START_FEN);
   SearchResult result = openingResult(start);
   ASSERT_GE(result.lines.size(), 2u);
-  // The level's noise picked the second line.
+  // The candidate search's noise picked the second line, the level's own search the third.
   result.best_move = result.lines[1].move;
+  const Move ownSearch = result.lines[2].move;
   const SearchRequest request;  // no opening variety: the chooser's label stays "eroeffnung"
   const struct {
     AdaptiveStrength mode;
+    Move levelMove;
     size_t line;
-  } cases[] = {{AdaptiveStrength::Full, 0}, {AdaptiveStrength::Player, 1}};
+  } cases[] = {{AdaptiveStrength::Full, NULL_MOVE, 0},
+               {AdaptiveStrength::Full, ownSearch, 0},
+               {AdaptiveStrength::Player, NULL_MOVE, 1},
+               {AdaptiveStrength::Player, ownSearch, 2}};
   for (const auto& c : cases) {
     set_adaptive_strength(c.mode);
     reset_adaptive_game();
     RootMove chosen;
-    const std::vector<std::string> words = decide(start, result, request, {start.key}, chosen);
+    const std::vector<std::string> words =
+        decide(start, result, request, {start.key}, chosen, c.levelMove);
     EXPECT_EQ(words[LABEL], "eroeffnung");
     EXPECT_EQ(chosen.move, result.lines[c.line].move) << adaptive_strength_name(c.mode);
     EXPECT_EQ(words[SELECTED], moveToUci(result.lines[c.line].move));

@@ -30,16 +30,70 @@ std::string bot_option(const Participant& p) {
 
 std::string eloText(double elo) { return std::to_string(std::lround(elo)); }
 
-}  // namespace
+// How many levels, the level itself included, the local line through each level spans.
+constexpr size_t SMOOTHING_LEVELS = 7;
 
-std::vector<LabelPoint> monotone_label_points(std::vector<MeasuredLevel> levels) {
-  if (levels.size() < 2) return {};
+double precision(const MeasuredLevel& level) {
+  return 1 / std::max(level.margin * level.margin, 1.0);
+}
+
+// Sorted by internal level, one entry per level: measurements of one level are merged.
+std::vector<MeasuredLevel> mergedLevels(std::vector<MeasuredLevel> levels) {
   std::sort(levels.begin(), levels.end(),
             [](const MeasuredLevel& x, const MeasuredLevel& y) { return x.internal < y.internal; });
-  std::vector<Pool> pools;
+  std::vector<MeasuredLevel> merged;
   for (const MeasuredLevel& level : levels) {
-    const double weight = 1 / std::max(level.margin * level.margin, 1.0);
-    pools.push_back({weight, weight * level.rating, weight * level.internal, 1, level.internal});
+    if (merged.empty() || merged.back().internal != level.internal) {
+      merged.push_back(level);
+      continue;
+    }
+    MeasuredLevel& same = merged.back();
+    const double a = precision(same), b = precision(level);
+    same.rating = (a * same.rating + b * level.rating) / (a + b);
+    same.margin = 1 / std::sqrt(a + b);
+  }
+  return merged;
+}
+
+// The rating at levels[i] on the weighted straight line through its nearest levels.
+double smoothedRating(const std::vector<MeasuredLevel>& levels, size_t i) {
+  const double x = levels[i].internal;
+  std::vector<double> distances;
+  for (const MeasuredLevel& level : levels) distances.push_back(std::abs(level.internal - x));
+  std::sort(distances.begin(), distances.end());
+  // Just past the farthest of the nearest levels, which so weighs almost nothing.
+  const double reach = std::max(
+      distances[std::min(SMOOTHING_LEVELS, distances.size()) - 1] * 1.0001, 1e-9);
+  double sum = 0, sumX = 0, sumY = 0, sumXX = 0, sumXY = 0;
+  for (const MeasuredLevel& level : levels) {
+    const double u = std::abs(level.internal - x) / reach;
+    if (u >= 1) continue;
+    const double w = std::pow(1 - u * u * u, 3) * precision(level);
+    const double dx = level.internal - x;  // centred on the level: the line's value there
+    sum += w;
+    sumX += w * dx;
+    sumY += w * level.rating;
+    sumXX += w * dx * dx;
+    sumXY += w * dx * level.rating;
+  }
+  const double meanX = sumX / sum, meanY = sumY / sum;
+  const double varianceX = sumXX / sum - meanX * meanX;
+  if (varianceX <= 1e-12) return meanY;
+  const double slope = (sumXY / sum - meanX * meanY) / varianceX;
+  return meanY - slope * meanX;
+}
+
+}  // namespace
+
+std::vector<LabelPoint> monotone_label_points(std::vector<MeasuredLevel> measured) {
+  const std::vector<MeasuredLevel> levels = mergedLevels(std::move(measured));
+  if (levels.size() < 2) return {};
+  std::vector<Pool> pools;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const MeasuredLevel& level = levels[i];
+    const double weight = precision(level);
+    pools.push_back({weight, weight * smoothedRating(levels, i), weight * level.internal, 1,
+                     level.internal});
     // A stronger level measured weaker than a weaker one: neither can be trusted alone.
     while (pools.size() > 1 && pools[pools.size() - 2].rating() >= pools.back().rating()) {
       const Pool last = pools.back();
@@ -113,7 +167,7 @@ bool calibration_from_fit(const Campaign& list, const std::string& listName,
       "measured " + utcNow("%Y-%m-%d %H:%M UTC") + " by talvek --calibrate fit from " +
           std::to_string(fit.games) + " games of " + listName,
       "method: maximum likelihood, logistic Elo, draws half a point, anchors fixed; " + style +
-          " style levels, made monotone",
+          " style levels, smoothed over the seven nearest levels, made monotone",
       "anchors (fixed ratings): " + anchors,
       "clocks: " + clockList,
   };

@@ -16,7 +16,10 @@ struct MeasuredLevel {
   double margin = 0;    // half width of the 95 % interval
 };
 
-// A monotone map: the ratings, weighted by their precision, are made non-decreasing in the
+// A smooth monotone map. Levels measured at one internal level are merged first (weighted by
+// precision). Each level's rating is then read off a local straight line through the seven
+// levels nearest in internal level (tricube weights in the distance, times precision), so one
+// level's luck does not place a label; the smoothed ratings are made non-decreasing in the
 // internal level (pooling neighbours that break the order), and each pool becomes one row
 // "label = its rating, internal = its level". Rows whose rounded label does not rise are
 // dropped. When the strongest levels pool (a ceiling), one more row one point above the top

@@ -434,36 +434,74 @@ TEST(CalibrationFit, AFreedRulerIsMeasuredAndTheLikelihoodPrefersTheFittedScale)
   EXPECT_NEAR(logLikelihood({{1900}, {1500}}, {{0, 1, 1}}), std::log(10.0 / 11), 1e-12);
 }
 
+// The rows of a map as label, internal pairs.
+std::vector<std::pair<int, double>> mapRows(const std::vector<MeasuredLevel>& levels) {
+  std::vector<std::pair<int, double>> rows;
+  for (const LabelPoint& p : monotone_label_points(levels)) rows.push_back({p.label, p.internal});
+  return rows;
+}
+
+// Levels 1000, 1100, ... on the line rating = 300 + level, all as precise as `margin`.
+std::vector<MeasuredLevel> onALine(int count, double margin) {
+  std::vector<MeasuredLevel> levels;
+  for (int k = 0; k < count; ++k) levels.push_back({1000.0 + 100 * k, 1300.0 + 100 * k, margin});
+  return levels;
+}
+
 TEST(CalibrationLabelMap, MeasuredLevelsBecomeAMonotoneMap) {
   const struct {
     std::vector<MeasuredLevel> levels;
     std::vector<std::pair<int, double>> rows;  // label, internal
   } cases[] = {
-      // Already in order (given out of order): one row per level.
+      // On a straight line (given out of order): one row per level, at its own rating.
       {{{1600, 1750, 40}, {1000, 1210, 40}, {1300, 1480.4, 40}}, {{1210, 1000}, {1480, 1300}, {1750, 1600}}},
       // 1300 measured below 1000: the two pool, weighted by precision, at their mean level.
       {{{1000, 1300, 40}, {1300, 1200, 40}, {1600, 1700, 40}}, {{1250, 1150}, {1700, 1600}}},
       {{{1000, 1300, 20}, {1300, 1200, 40}, {1600, 1700, 40}}, {{1280, 1060}, {1700, 1600}}},
-      // A ceiling: 2400 and 2800 measure below 2000, and the three pool. Labels above the pool
-      // play the strongest of them.
-      {{{1600, 1700, 40}, {2000, 2000, 40}, {2400, 1850, 40}, {2800, 1810, 40}},
-       {{1700, 1600}, {1887, 2400}, {1888, 2800}}},
+      // Two measurements of one level are one level, weighted by precision.
+      {{{1000, 1300, 40}, {1300, 1400, 20}, {1300, 1600, 40}, {1600, 1740, 40}},
+       {{1300, 1000}, {1440, 1300}, {1740, 1600}}},
       // Equal after rounding: the later level adds no row.
       {{{1000, 1300.2, 40}, {1300, 1300.4, 40}}, {{1300, 1000}}},
       {{{1000, 1300, 40}}, {}},
-      // Levels inside the depth step at 728 keep their decimals; a pool's mean level is whole
-      // away from a step and keeps hundredths inside one.
-      {{{720, 830, 150}, {727, 790, 150}, {727.3, 900, 150}, {727.55, 1000, 150}, {734, 1200, 100}},
-       {{810, 724}, {900, 727.3}, {1000, 727.55}, {1200, 734}}},
-      {{{700, 700, 40}, {727, 800, 40}, {728, 790, 40}, {800, 1300, 40}},
-       {{700, 700}, {795, 727.5}, {1300, 800}}},
+      {{{1000, 1300, 40}, {1000, 1400, 40}}, {}},
+      // Levels inside the depth step at 728 keep their decimals.
+      {{{727, 800, 40}, {727.25, 900, 40}, {727.5, 1000, 40}, {727.75, 1100, 40}},
+       {{800, 727}, {900, 727.25}, {1000, 727.5}, {1100, 727.75}}},
   };
-  for (const auto& c : cases) {
-    std::vector<std::pair<int, double>> rows;
-    for (const LabelPoint& p : monotone_label_points(c.levels))
-      rows.push_back({p.label, p.internal});
-    EXPECT_EQ(rows, c.rows) << c.levels.size() << " levels, first " << c.levels[0].internal;
+  for (const auto& c : cases)
+    EXPECT_EQ(mapRows(c.levels), c.rows) << c.levels.size() << " levels, first " << c.levels[0].internal;
+}
+
+TEST(CalibrationLabelMap, OneLuckyLevelDoesNotPlaceALabel) {
+  // Nine levels on a line, the middle one measured 150 too strong: the local line through its
+  // neighbours puts its row back near the line, so the labels near it keep their levels.
+  std::vector<MeasuredLevel> levels = onALine(9, 80);
+  levels[4].rating += 150;
+  const std::vector<std::pair<int, double>> rows = mapRows(levels);
+  ASSERT_EQ(rows.size(), 9u);
+  EXPECT_EQ(rows[4].second, 1400);
+  EXPECT_NEAR(rows[4].first, 1700, 60);
+  for (size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_NEAR(rows[k].first, 1300 + 100 * int(k), 60) << rows[k].second;
+    if (k > 0) {
+      EXPECT_GT(rows[k].first, rows[k - 1].first);
+    }
   }
+}
+
+TEST(CalibrationLabelMap, ACeilingSendsHigherLabelsToTheStrongestLevel) {
+  // 2400 and 2800 measure below 2000: the top levels pool, and the labels above the pool play
+  // the strongest of them.
+  const std::vector<std::pair<int, double>> rows =
+      mapRows({{1600, 1700, 40}, {2000, 2000, 40}, {2400, 1850, 40}, {2800, 1810, 40}});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].second, 1600);
+  EXPECT_GT(rows[1].second, 2000);
+  EXPECT_LT(rows[1].second, 2800);
+  EXPECT_GT(rows[1].first, rows[0].first);
+  EXPECT_LE(rows[1].first, 2000);
+  EXPECT_EQ(rows[2], std::make_pair(rows[1].first + 1, 2800.0));
 }
 
 }  // namespace

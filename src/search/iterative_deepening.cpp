@@ -172,6 +172,10 @@ bool multiPvIteration(RootContext& root, int depth, int multiPv, SearchResult& r
                 root.moves.begin() + long(bestIndex) + 1);
     lines.push_back({root.moves[j], best, bestPv});
   }
+  // Move noise chooses among the exact scores: the lines'. The other moves only scored at
+  // most the last line.
+  for (size_t i = 0; i < root.moves.size(); ++i)
+    root.scores[i] = i < lines.size() ? lines[i].score : SCORE_NONE;
   std::stable_sort(lines.begin(), lines.end(),
                    [](const RootMove& x, const RootMove& y) { return x.score > y.score; });
   result.previous_lines = std::move(result.lines);

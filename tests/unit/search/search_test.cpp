@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -164,6 +166,24 @@ TEST_F(SingleThread, MoveNoiseAndBlundersChooseAmongRootMoves) {
   picks.clear();
   for (int i = 0; i < 4000; ++i) ++picks[strength_choice(moves, scores, 50, moves[0])];
   for (Move move : moves) EXPECT_NEAR(picks[move], 1000, 150);
+}
+
+TEST_F(SingleThread, MoveNoiseChoosesAmongTheLinesOfAMultiPvSearch) {
+  // Noise wider than any gap between the start position's moves: every line qualifies.
+  StrengthLimits noisy;
+  noisy.moveNoise = 1000;
+  setStrengthLimits(noisy);
+  const Position start = fromFen(START_FEN);
+  std::set<Move> played;
+  for (int i = 0; i < 30; ++i) {
+    const SearchResult result = SelfTestSearch::to(start, 3, 3);
+    ASSERT_EQ(result.lines.size(), 3u);
+    const bool amongLines = std::any_of(result.lines.begin(), result.lines.end(),
+                                        [&](const RootMove& line) { return line.move == result.best_move; });
+    EXPECT_TRUE(amongLines) << moveToUci(result.best_move);
+    played.insert(result.best_move);
+  }
+  EXPECT_GE(played.size(), 2u);
 }
 
 TEST_F(SingleThread, HelperThreadsAgreeOnAMateAndStopOnRequest) {

@@ -96,22 +96,27 @@ bool levelPlays(const std::string& label) {
 // The chooser's candidate; at the player's level, where the level plays (above), its own
 // choice with its noise and blunders instead. At full strength the level plays every move:
 // the balance makes up for the chooser's concessions by raising the level, and there it can
-// rise no further.
+// rise no further. Elsewhere the weaker of the chooser's candidate and the level's own move is
+// played: the chooser concedes, it never plays above the level. Its candidates come from a
+// search without the level's noise and blunders, and picking the best of them whenever the
+// engine stood worse made a level play far above the bot of its label.
 RootMove playedMove(AdaptiveDecision& decision, const SearchResult& result, Move levelMove,
                     AdaptiveState& state) {
   const std::vector<RootMove>& lines = result.lines;
+  const RootMove& pick = lines[size_t(decision.index)];
   const Move own = levelMove != NULL_MOVE ? levelMove : result.best_move;
   // A result without a move of its own (one built by hand, say) leaves the choice to the chooser.
+  if (adaptive_strength() != AdaptiveStrength::Player || own == NULL_MOVE) return pick;
   const bool levelsMove = levelPlays(decision.label) || player_level().full_strength;
-  if (adaptive_strength() != AdaptiveStrength::Player || !levelsMove || own == NULL_MOVE)
-    return lines[size_t(decision.index)];
-  for (const RootMove& line : lines)
-    if (line.move == own) {
-      decision.selected_for_player = state.expected = -line.score;
-      return line;
-    }
-  // A move beyond the candidates (a blunder, say): its score is unknown, the best line's
-  // stands in.
+  const auto ownLine = std::find_if(lines.begin(), lines.end(),
+                                    [&](const RootMove& line) { return line.move == own; });
+  if (ownLine != lines.end()) {
+    if (!levelsMove && pick.score <= ownLine->score) return pick;
+    decision.selected_for_player = state.expected = -ownLine->score;
+    return *ownLine;
+  }
+  // A move beyond the candidates (a blunder, say) scores below them all; its score is unknown,
+  // the best line's stands in.
   return {own, result.score, {own}};
 }
 

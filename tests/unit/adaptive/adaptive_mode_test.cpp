@@ -237,8 +237,12 @@ TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelPlaysOnWhereTheChooserWouldHold) {
     size_t line;  // the line played: 1 is the level's own choice
   } cases[] = {
       {true, {30, 26, 24, 22, 21}, "halten", 1},
-      // Standing 200 better, the chooser still gives back about 80 cp: the line at 130.
+      // Standing 200 better, the chooser still gives back about 80 cp: the line at 130, below
+      // the level's own.
       {false, {200, 190, 170, 150, 130}, "helfen", 4},
+      // Standing worse, the chooser would steer back with the best line: the level's own, the
+      // weaker, is played.
+      {false, {-60, -70, -90, -120, -150}, "ausgleich", 1},
   };
   set_adaptive_strength(AdaptiveStrength::Player);
   for (const auto& c : cases) {

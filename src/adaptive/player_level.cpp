@@ -117,7 +117,12 @@ double balance_shift(double standing) {
 
 double balance_shift_at(const std::vector<RatedMove>& rated, size_t index, double level) {
   const double standing = rated[index].played;
-  if (std::abs(standing) <= BALANCE_DEAD_ZONE) return level >= CLIMB_FROM ? CLIMB_GAIN : 0;
+  if (std::abs(standing) <= BALANCE_DEAD_ZONE) {
+    const bool stoodBehind =
+        std::any_of(rated.begin(), rated.begin() + long(index) + 1,
+                    [](const RatedMove& move) { return move.played <= -CLIMB_END; });
+    return level >= CLIMB_FROM && !stoodBehind ? CLIMB_GAIN : 0;
+  }
   if (index >= BALANCE_LOOKBACK) {
     const double before = rated[index - BALANCE_LOOKBACK].played;
     const bool sameSide = (standing > 0) == (before > 0);

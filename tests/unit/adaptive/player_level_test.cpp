@@ -156,6 +156,10 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame
       {{-50}, 2500, CLIMB_GAIN},
       {{300, 200, 100, 50}, 1700, CLIMB_GAIN},  // also when the game has come back
       {{20}, 1599, 0},
+      // Once the player stood 150 behind, a level game no longer lifts the level.
+      {{-150, -40, 0}, 2000, 0},
+      {{-149, -40, 0}, 2000, CLIMB_GAIN},
+      {{300, -300, -100, 10}, 2000, 0},
       {{60}, 1600, 2},                      // beyond the dead zone the standing counts
   };
   for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "adaptive/player_level.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <mutex>
 #include <ostream>
@@ -115,13 +116,15 @@ double balance_shift(double standing) {
   return beyondDeadZone(standing, BALANCE_DEAD_ZONE, BALANCE_CAP, BALANCE_GAIN / 100);
 }
 
-double balance_shift_at(const std::vector<RatedMove>& rated, size_t index, double level) {
+double balance_shift_at(const std::vector<RatedMove>& rated, size_t index, double level,
+                        double estimate) {
   const double standing = rated[index].played;
   if (std::abs(standing) <= BALANCE_DEAD_ZONE) {
     const bool stoodBehind =
         std::any_of(rated.begin(), rated.begin() + long(index) + 1,
                     [](const RatedMove& move) { return move.played <= -CLIMB_END; });
-    return level >= CLIMB_FROM && !stoodBehind ? CLIMB_GAIN : 0;
+    const bool ended = stoodBehind && estimate < CLIMB_END_ESTIMATE;
+    return level >= CLIMB_FROM && !ended ? CLIMB_GAIN : 0;
   }
   if (index >= BALANCE_LOOKBACK) {
     const double before = rated[index - BALANCE_LOOKBACK].played;
@@ -164,10 +167,13 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
     }
     if (newMove && player.balanced < rated.size()) {
       player.edge = edge_shift(rated.back().played);
+      const double readElo =
+          estimate ? estimate->estimate : std::numeric_limits<double>::infinity();
       const bool caughtUp =
           std::abs(estimateTarget + player.balance + player.edge - player.level) < LEVEL_STEP;
       for (; player.balanced < rated.size(); ++player.balanced)
-        if (caughtUp) player.balance += balance_shift_at(rated, player.balanced, player.level);
+        if (caughtUp)
+          player.balance += balance_shift_at(rated, player.balanced, player.level, readElo);
       player.balance = std::clamp(player.balance, BALANCE_MIN, BALANCE_MAX);
     }
   }

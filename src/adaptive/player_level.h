@@ -70,14 +70,16 @@ constexpr size_t BALANCE_LOOKBACK = 3;
 // stronger one (stockfish's settings from about 1900 to 2900 all read alike), so a game that
 // stays level says only that the player is at least the level. While the player's standing
 // after a rated move lies within the balance's dead zone and the level plays at CLIMB_FROM or
-// above, the balance rises by CLIMB_GAIN, until the board tilts the engine's way. Once the
-// player has stood CLIMB_END cp or more behind after a rated move, the game has shown that the
-// player is not above the level, and the climb ends for the game: against weaker players who
-// blunder early and then play on soundly it kept the level above them while the game was level
-// again, and the engine won most games.
+// above, the balance rises by CLIMB_GAIN, until the board tilts the engine's way. A player
+// whose moves read weaker than CLIMB_END_ESTIMATE and who has stood CLIMB_END cp or more behind
+// after a rated move has shown that they are not above the level, and the climb ends: against
+// weaker players who blunder early and then play on soundly it kept the level above them while
+// the game was level again, and the engine won most games. Stronger players read higher, and
+// for them the climb goes on (ending it after any such deficit left the level far below them).
 constexpr double CLIMB_FROM = 1600;
 constexpr double CLIMB_GAIN = 80;
 constexpr double CLIMB_END = 150;
+constexpr double CLIMB_END_ESTIMATE = 1800;
 // The edge: the board's word for now. While the player stands better than EDGE_DEAD_ZONE cp
 // after their latest rated move, the level rises by EDGE_GAIN Elo per cp beyond it, counted up
 // to EDGE_CAP, and returns as soon as the game is level again. The balance learns slowly and
@@ -94,8 +96,10 @@ double edge_shift(double standing);
 double balance_shift(double standing);
 // The balance added for the player's rated move `index`: balance_shift of its standing, or 0
 // while the standing is closing toward equality, or the climb in a level game played at
-// `level` in which the player never stood CLIMB_END behind up to that move.
-double balance_shift_at(const std::vector<RatedMove>& rated, size_t index, double level);
+// `level`, unless the player's estimate (without the balance; none is +infinity) lies below
+// CLIMB_END_ESTIMATE and the player stood CLIMB_END behind up to that move.
+double balance_shift_at(const std::vector<RatedMove>& rated, size_t index, double level,
+                        double estimate);
 
 // The Elo a GUI stated for the player (UCI_Opponent), none for the neutral start.
 void set_stated_opponent_elo(std::optional<int> elo);

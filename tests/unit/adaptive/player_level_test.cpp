@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -142,6 +143,7 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame
   const struct {
     std::vector<double> standings;
     double level, shift;
+    double estimate = std::numeric_limits<double>::infinity();
   } cases[] = {
       {{300}, 1500, 50},                    // too few moves to see a trend
       {{300, 300, 300, 300}, 1500, 50},     // a lasting edge
@@ -156,16 +158,18 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame
       {{-50}, 2500, CLIMB_GAIN},
       {{300, 200, 100, 50}, 1700, CLIMB_GAIN},  // also when the game has come back
       {{20}, 1599, 0},
-      // Once the player stood 150 behind, a level game no longer lifts the level.
-      {{-150, -40, 0}, 2000, 0},
-      {{-149, -40, 0}, 2000, CLIMB_GAIN},
-      {{300, -300, -100, 10}, 2000, 0},
+      // Once a player who reads below 1800 stood 150 behind, a level game no longer lifts the
+      // level; one who reads 1800 or more (or has no reading yet) keeps the climb.
+      {{-150, -40, 0}, 2000, 0, 1799},
+      {{-149, -40, 0}, 2000, CLIMB_GAIN, 1500},
+      {{300, -300, -100, 10}, 2000, 0, 1200},
+      {{-150, -40, 0}, 2000, CLIMB_GAIN, 1800},
       {{60}, 1600, 2},                      // beyond the dead zone the standing counts
   };
   for (const auto& c : cases) {
     std::vector<RatedMove> rated;
     for (double s : c.standings) rated.push_back({0, 0, s});
-    EXPECT_DOUBLE_EQ(balance_shift_at(rated, rated.size() - 1, c.level), c.shift)
+    EXPECT_DOUBLE_EQ(balance_shift_at(rated, rated.size() - 1, c.level, c.estimate), c.shift)
         << c.standings.back() << " at " << c.level;
   }
 }

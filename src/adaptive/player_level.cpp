@@ -1,8 +1,8 @@
 #include "adaptive/player_level.h"
 
 #include <algorithm>
-#include <limits>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <ostream>
 #include <sstream>

@@ -148,6 +148,25 @@ TEST_F(AdaptiveLevel, AtFullStrengthTheLevelSearchesOneLineAndStillDecides) {
   }
 }
 
+TEST_F(AdaptiveLevel, AStopDuringTheLevelsOwnSearchPlaysTheLevelsMove) {
+  // The label 2200's level searches millions of nodes for its own move: the stop sent as soon
+  // as the level is set lands in that search, before any candidate is searched.
+  reply("setoption name UCI_Opponent value none 2200 computer x");
+  reply("setoption name Adaptive value true");
+  reply("ucinewgame");
+  reply(GAME);
+  engine.send("go wtime 600000 btime 600000");
+  const std::vector<std::string> before = engine.readUntil("info string player level ", 30000);
+  ASSERT_FALSE(before.empty());
+  engine.send("stop");
+  const std::vector<std::string> lines = engine.readUntil("bestmove", 30000);
+  ASSERT_FALSE(lines.empty());
+  const std::string own = lineStarting(lines, "info string level move ");
+  ASSERT_NE(own, "");
+  EXPECT_EQ(lineStarting(lines, "info string adaptive incomplete"), "");
+  EXPECT_EQ(lines.back(), "bestmove " + field(own, "move"));
+}
+
 TEST_F(AdaptiveLevel, SwitchingInMidGameKeepsTheGame) {
   for (const bool live : {true, false}) {
     reply("ucinewgame");

@@ -108,8 +108,10 @@ double beyondDeadZone(double standing, double deadZone, double cap, double gain)
 
 }  // namespace
 
-double edge_shift(double standing) {
-  return standing > 0 ? beyondDeadZone(standing, EDGE_DEAD_ZONE, EDGE_CAP, EDGE_GAIN) : 0;
+double edge_shift(double standing, double estimate) {
+  if (standing > 0) return beyondDeadZone(standing, EDGE_DEAD_ZONE, EDGE_CAP, EDGE_GAIN);
+  if (estimate >= CLIMB_END_ESTIMATE) return 0;
+  return beyondDeadZone(standing, ENGINE_EDGE_FROM, ENGINE_EDGE_CAP, EDGE_GAIN);
 }
 
 double balance_shift(double standing) {
@@ -119,18 +121,18 @@ double balance_shift(double standing) {
 double balance_shift_at(const std::vector<RatedMove>& rated, size_t index, double level,
                         double estimate) {
   const double standing = rated[index].played;
-  if (std::abs(standing) <= BALANCE_DEAD_ZONE) {
-    const bool stoodBehind =
-        std::any_of(rated.begin(), rated.begin() + long(index) + 1,
-                    [](const RatedMove& move) { return move.played <= -CLIMB_END; });
-    const bool ended = stoodBehind && estimate < CLIMB_END_ESTIMATE;
-    return level >= CLIMB_FROM && !ended ? CLIMB_GAIN : 0;
-  }
-  if (index >= BALANCE_LOOKBACK) {
+  const bool levelGame = std::abs(standing) <= BALANCE_DEAD_ZONE;
+  if (!levelGame && index >= BALANCE_LOOKBACK) {
     const double before = rated[index - BALANCE_LOOKBACK].played;
     const bool sameSide = (standing > 0) == (before > 0);
     if (sameSide && std::abs(standing) < std::abs(before) - BALANCE_CLOSING) return 0;
   }
+  const bool stoodBehind =
+      std::any_of(rated.begin(), rated.begin() + long(index) + 1,
+                  [](const RatedMove& move) { return move.played <= -CLIMB_END; });
+  const bool climbEnded = stoodBehind && estimate < CLIMB_END_ESTIMATE;
+  if (standing >= -BALANCE_DEAD_ZONE && level >= CLIMB_FROM && !climbEnded)
+    return std::max(CLIMB_GAIN, balance_shift(standing));
   return balance_shift(standing);
 }
 
@@ -166,9 +168,9 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
       player.edge = 0;
     }
     if (newMove && player.balanced < rated.size()) {
-      player.edge = edge_shift(rated.back().played);
       const double readElo =
           estimate ? estimate->estimate : std::numeric_limits<double>::infinity();
+      player.edge = edge_shift(rated.back().played, readElo);
       const bool caughtUp =
           std::abs(estimateTarget + player.balance + player.edge - player.level) < LEVEL_STEP;
       for (; player.balanced < rated.size(); ++player.balanced)

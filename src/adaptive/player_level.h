@@ -68,14 +68,16 @@ constexpr double BALANCE_CLOSING = 50;
 constexpr size_t BALANCE_LOOKBACK = 3;
 // The climb: above CLIMB_FROM the short search can no longer tell a strong player from a
 // stronger one (stockfish's settings from about 1900 to 2900 all read alike), so a game that
-// stays level says only that the player is at least the level. While the player's standing
-// after a rated move lies within the balance's dead zone and the level plays at CLIMB_FROM or
-// above, the balance rises by CLIMB_GAIN, until the board tilts the engine's way. A player
-// whose moves read weaker than CLIMB_END_ESTIMATE and who has stood CLIMB_END cp or more behind
-// after a rated move has shown that they are not above the level, and the climb ends: against
-// weaker players who blunder early and then play on soundly it kept the level above them while
-// the game was level again, and the engine won most games. Stronger players read higher, and
-// for them the climb goes on (ending it after any such deficit left the level far below them).
+// stays level says only that the player is at least the level, and one the player leads says
+// it louder. While the player's standing after a rated move lies within the balance's dead zone
+// or above it, and the level plays at CLIMB_FROM or above, the balance rises by CLIMB_GAIN (or
+// by the balance's own share of a larger edge), until the board tilts the engine's way. A
+// player's edge that is already on its way back adds nothing, as below. A player whose moves
+// read weaker than CLIMB_END_ESTIMATE and who has stood CLIMB_END cp or more behind after a
+// rated move has shown that they are not above the level, and the climb ends: against weaker
+// players who blunder early and then play on soundly it kept the level above them while the
+// game was level again, and the engine won most games. Stronger players read higher, and for
+// them the climb goes on (ending it after any such deficit left the level far below them).
 constexpr double CLIMB_FROM = 1600;
 constexpr double CLIMB_GAIN = 80;
 constexpr double CLIMB_END = 150;
@@ -84,14 +86,22 @@ constexpr double CLIMB_END_ESTIMATE = 1800;
 // after their latest rated move, the level rises by EDGE_GAIN Elo per cp beyond it, counted up
 // to EDGE_CAP, and returns as soon as the game is level again. The balance learns slowly and
 // keeps what it learned; the edge answers at once, so a player who pulls ahead meets a stronger
-// level before the lead is decisive. An engine that stands better gets no edge: the chooser
-// already gives back what it gained, and a level that fell at once as well threw the lead away
-// with its blunders, which a strong player then punished beyond the lead.
+// level before the lead is decisive.
 constexpr double EDGE_DEAD_ZONE = 50;
 constexpr double EDGE_CAP = 400;
 constexpr double EDGE_GAIN = 1;
-// The edge for a player who stands `standing` cp after their latest rated move.
-double edge_shift(double standing);
+// The engine's edge: from ENGINE_EDGE_FROM cp up, where the chooser plays the level's own
+// moves and gives nothing back, an engine that stands better lowers the level by EDGE_GAIN Elo
+// per cp beyond it, counted up to ENGINE_EDGE_CAP, for a player whose moves read weaker than
+// CLIMB_END_ESTIMATE: a weak player drops material early, and a level that only sank by the
+// balance's slow steps kept it to the end. Below that lead the chooser gives back what it
+// gained, and for stronger players a level that fell at once threw its lead away with its
+// blunders, which they then punished beyond the lead.
+constexpr double ENGINE_EDGE_FROM = 300;
+constexpr double ENGINE_EDGE_CAP = 700;
+// The edge for a player who stands `standing` cp after their latest rated move and whose
+// moves read `estimate` (without the balance; none is +infinity).
+double edge_shift(double standing, double estimate);
 // The balance added for one rated move after which the player stands `standing` cp.
 double balance_shift(double standing);
 // The balance added for the player's rated move `index`: balance_shift of its standing, or 0

@@ -147,7 +147,7 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame
   } cases[] = {
       {{300}, 1500, 50},                    // too few moves to see a trend
       {{300, 300, 300, 300}, 1500, 50},     // a lasting edge
-      {{100, 200, 300, 400}, 2000, 70},     // a growing one
+      {{100, 200, 300, 400}, 1500, 70},     // a growing one
       {{400, 350, 300, 260}, 1500, 0},      // shrinking by more than 50 over three moves
       {{400, 380, 370, 360}, 1500, 62},     // shrinking by less
       {{-400, -300, -200, -150}, 1500, 0},  // a deficit the player is winning back
@@ -164,7 +164,13 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame
       {{-149, -40, 0}, 2000, CLIMB_GAIN, 1500},
       {{300, -300, -100, 10}, 2000, 0, 1200},
       {{-150, -40, 0}, 2000, CLIMB_GAIN, 1800},
-      {{60}, 1600, 2},                      // beyond the dead zone the standing counts
+      {{60}, 1599, 2},                      // beyond the dead zone the standing counts
+      // A player who leads a level of 1600 or more shows as much as a level game: the climb,
+      // unless the lead is already on its way back.
+      {{60}, 1600, CLIMB_GAIN},
+      {{400, 400, 400, 400}, 2200, CLIMB_GAIN},
+      {{400, 350, 300, 260}, 2000, 0},
+      {{-150, 100}, 2000, 10, 1500},        // the climb ended: the standing alone counts
   };
   for (const auto& c : cases) {
     std::vector<RatedMove> rated;
@@ -175,13 +181,45 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame
 }
 
 TEST(PlayerLevel, TheEdgeAnswersAtOnceAndGoesWithTheLead) {
-  // Elo for a player who stands `standing` cp after their latest move (1 a cp beyond 50).
+  // Elo for a player who stands `standing` cp after their latest move (1 a cp beyond 50) and
+  // whose moves read `estimate`.
+  constexpr double none = std::numeric_limits<double>::infinity();
   const struct {
-    double standing, shift;
-  } cases[] = {{0, 0}, {50, 0}, {-50, 0}, {100, 50}, {400, 350}, {30000, 350},
-               // an engine that stands better gets no edge
-               {-150, 0}, {-30000, 0}};
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(edge_shift(c.standing), c.shift) << c.standing;
+    double standing, estimate, shift;
+  } cases[] = {{0, none, 0}, {50, 1500, 0}, {-50, 1500, 0}, {100, 1500, 50}, {400, none, 350},
+               {30000, 2000, 350},
+               // an engine that stands better lowers the level only from 300 cp up, and only
+               // for a player who reads below 1800
+               {-300, 1500, 0}, {-400, 1500, -100}, {-30000, 1799, -400}, {-400, 1800, 0},
+               {-30000, none, 0}};
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(edge_shift(c.standing, c.estimate), c.shift) << c.standing;
+}
+
+TEST(PlayerLevel, TheEnginesEdgeFollowsThePlayersReading) {
+  const auto edgeAfter = [](double value) {
+    reset_player_level();
+    reset_tracker();
+    set_stated_opponent_elo(1500);
+    std::ostringstream out;
+    follow_player(1, 0, out);
+    // Three counted moves of the given value, the last leaving the engine 500 cp ahead.
+    for (double played : {0.0, 0.0, -500.0})
+      performance_tracker().rated[1].push_back({0, value, played});
+    const std::optional<GameEstimate> estimate = performance_tracker().estimate(1);
+    follow_player(1, 2, out);
+    const double edge = player_level().edge;
+    reset_player_level();
+    reset_tracker();
+    set_stated_opponent_elo(std::nullopt);
+    return std::pair{estimate ? estimate->estimate : 0.0, edge};
+  };
+  const auto [weakReading, weakEdge] = edgeAfter(300);
+  ASSERT_LT(weakReading, CLIMB_END_ESTIMATE);
+  EXPECT_DOUBLE_EQ(weakEdge, -200);
+  const auto [strongReading, strongEdge] = edgeAfter(0);
+  ASSERT_GE(strongReading, CLIMB_END_ESTIMATE);
+  EXPECT_DOUBLE_EQ(strongEdge, 0);
 }
 
 TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
@@ -208,9 +246,10 @@ TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
   EXPECT_EQ(after(4, {400, 400}), (V{20, 350, 1670}));
   EXPECT_EQ(after(6, {400}), (V{20, 350, 1770}));
   EXPECT_EQ(after(8, {400}), (V{20, 350, 1870}));
-  EXPECT_EQ(after(10, {400}), (V{90, 350, 1940}));
+  // Caught up at 1870: from 1600 up a lead lifts the balance by the climb.
+  EXPECT_EQ(after(10, {400}), (V{100, 350, 1950}));
   // Once the game is level again the edge is gone and the balance stays.
-  EXPECT_EQ(after(12, {0}), (V{90, 0, 1840}));
+  EXPECT_EQ(after(12, {0}), (V{100, 0, 1850}));
   // A new game starts afresh.
   reset_player_level();
   reset_tracker();

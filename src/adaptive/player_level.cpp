@@ -111,28 +111,34 @@ double beyondDeadZone(double standing, double deadZone, double cap, double gain)
 double edge_shift(double standing, double estimate) {
   if (standing > 0) return beyondDeadZone(standing, EDGE_DEAD_ZONE, EDGE_CAP, EDGE_GAIN);
   if (estimate >= CLIMB_END_ESTIMATE) return 0;
-  return beyondDeadZone(standing, ENGINE_EDGE_FROM, ENGINE_EDGE_CAP, EDGE_GAIN);
+  return beyondDeadZone(standing, ENGINE_EDGE_FROM, ENGINE_EDGE_CAP, ENGINE_EDGE_GAIN);
 }
 
 double balance_shift(double standing) {
   return beyondDeadZone(standing, BALANCE_DEAD_ZONE, BALANCE_CAP, BALANCE_GAIN / 100);
 }
 
+bool stood_behind(const std::vector<RatedMove>& rated, size_t index) {
+  return std::any_of(rated.begin(), rated.begin() + long(index) + 1,
+                     [](const RatedMove& move) { return move.played <= -CLIMB_END; });
+}
+
+double confirmed_target(double prior, double target, bool stoodBehind) {
+  return stoodBehind ? target : std::max(prior, target);
+}
+
 double balance_shift_at(const std::vector<RatedMove>& rated, size_t index, double level,
                         double estimate) {
   const double standing = rated[index].played;
-  const bool levelGame = std::abs(standing) <= BALANCE_DEAD_ZONE;
-  if (!levelGame && index >= BALANCE_LOOKBACK) {
+  if (std::abs(standing) <= BALANCE_DEAD_ZONE) {
+    const bool ended = stood_behind(rated, index) && estimate < CLIMB_END_ESTIMATE;
+    return level >= CLIMB_FROM && !ended ? CLIMB_GAIN : 0;
+  }
+  if (index >= BALANCE_LOOKBACK) {
     const double before = rated[index - BALANCE_LOOKBACK].played;
     const bool sameSide = (standing > 0) == (before > 0);
     if (sameSide && std::abs(standing) < std::abs(before) - BALANCE_CLOSING) return 0;
   }
-  const bool stoodBehind =
-      std::any_of(rated.begin(), rated.begin() + long(index) + 1,
-                  [](const RatedMove& move) { return move.played <= -CLIMB_END; });
-  const bool climbEnded = stoodBehind && estimate < CLIMB_END_ESTIMATE;
-  if (standing >= -BALANCE_DEAD_ZONE && level >= CLIMB_FROM && !climbEnded)
-    return std::max(CLIMB_GAIN, balance_shift(standing));
   return balance_shift(standing);
 }
 
@@ -159,8 +165,9 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
     std::lock_guard lock(tracker_mutex());
     const PerformanceTracker& tracker = performance_tracker();
     estimate = tracker.estimate(opponent);
-    estimateTarget = target_level(prior, sigma, estimate);
     const std::vector<RatedMove>& rated = tracker.rated[opponent];
+    estimateTarget = confirmed_target(prior, target_level(prior, sigma, estimate),
+                                      !rated.empty() && stood_behind(rated, rated.size() - 1));
     player.colour = opponent;
     // A tracker reset with the game starts the count again.
     if (player.balanced > rated.size()) {

@@ -68,16 +68,17 @@ constexpr double BALANCE_CLOSING = 50;
 constexpr size_t BALANCE_LOOKBACK = 3;
 // The climb: above CLIMB_FROM the short search can no longer tell a strong player from a
 // stronger one (stockfish's settings from about 1900 to 2900 all read alike), so a game that
-// stays level says only that the player is at least the level, and one the player leads says
-// it louder. While the player's standing after a rated move lies within the balance's dead zone
-// or above it, and the level plays at CLIMB_FROM or above, the balance rises by CLIMB_GAIN (or
-// by the balance's own share of a larger edge), until the board tilts the engine's way. A
-// player's edge that is already on its way back adds nothing, as below. A player whose moves
-// read weaker than CLIMB_END_ESTIMATE and who has stood CLIMB_END cp or more behind after a
-// rated move has shown that they are not above the level, and the climb ends: against weaker
-// players who blunder early and then play on soundly it kept the level above them while the
-// game was level again, and the engine won most games. Stronger players read higher, and for
-// them the climb goes on (ending it after any such deficit left the level far below them).
+// stays level says only that the player is at least the level. While the player's standing
+// after a rated move lies within the balance's dead zone and the level plays at CLIMB_FROM or
+// above, the balance rises by CLIMB_GAIN, until the board tilts the engine's way. A player
+// whose moves read weaker than CLIMB_END_ESTIMATE and who has stood CLIMB_END cp or more behind
+// after a rated move has shown that they are not above the level, and the climb ends: against
+// weaker players who blunder early and then play on soundly it kept the level above them while
+// the game was level again, and the engine won most games. Stronger players read higher, and
+// for them the climb goes on (ending it after any such deficit left the level far below them).
+// Lifting the balance while the player leads as well made the engine win most games against
+// players from 1350 to 1900, and did not help against stronger ones, who had already gained
+// their lead while the level was on its way up.
 constexpr double CLIMB_FROM = 1600;
 constexpr double CLIMB_GAIN = 80;
 constexpr double CLIMB_END = 150;
@@ -91,14 +92,16 @@ constexpr double EDGE_DEAD_ZONE = 50;
 constexpr double EDGE_CAP = 400;
 constexpr double EDGE_GAIN = 1;
 // The engine's edge: from ENGINE_EDGE_FROM cp up, where the chooser plays the level's own
-// moves and gives nothing back, an engine that stands better lowers the level by EDGE_GAIN Elo
-// per cp beyond it, counted up to ENGINE_EDGE_CAP, for a player whose moves read weaker than
-// CLIMB_END_ESTIMATE: a weak player drops material early, and a level that only sank by the
-// balance's slow steps kept it to the end. Below that lead the chooser gives back what it
-// gained, and for stronger players a level that fell at once threw its lead away with its
-// blunders, which they then punished beyond the lead.
+// moves and gives nothing back, an engine that stands better lowers the level by
+// ENGINE_EDGE_GAIN Elo per cp beyond it, counted up to ENGINE_EDGE_CAP, for a player whose moves
+// read weaker than CLIMB_END_ESTIMATE: a weak player drops material early, and a level that
+// only sank by the balance's slow steps kept it to the end. At 1 Elo a cp the level sank so far
+// below a player of about 700 that the player won most games. Below that lead the chooser
+// gives back what it gained, and for stronger players a level that fell at once threw its lead
+// away with its blunders, which they then punished beyond the lead.
 constexpr double ENGINE_EDGE_FROM = 300;
 constexpr double ENGINE_EDGE_CAP = 700;
+constexpr double ENGINE_EDGE_GAIN = 0.5;
 // The edge for a player who stands `standing` cp after their latest rated move and whose
 // moves read `estimate` (without the balance; none is +infinity).
 double edge_shift(double standing, double estimate);
@@ -120,6 +123,14 @@ std::optional<int> stated_opponent_elo();
 // its sampling part alone: the calibration's residual spread never shrinks within a game, and
 // counting it would keep the level from ever reaching a firm estimate.
 double target_level(double prior, double priorSigma, const std::optional<GameEstimate>& estimate);
+// Whether the player stood CLIMB_END cp or more behind after one of their rated moves up to
+// `index`.
+bool stood_behind(const std::vector<RatedMove>& rated, size_t index);
+// The estimate reads strong players far below their strength early in a game (stockfish's
+// stronger settings at 1400 to 1900 after ten moves), and a level that followed it down let
+// them build a lead it never recovered. So the estimate lowers the target below the prior only
+// once the board has confirmed it: once the player has stood CLIMB_END cp behind.
+double confirmed_target(double prior, double target, bool stoodBehind);
 // One step from level toward target, at most maxStep long.
 double step_toward(double level, double target, double maxStep);
 

@@ -147,7 +147,7 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame
   } cases[] = {
       {{300}, 1500, 50},                    // too few moves to see a trend
       {{300, 300, 300, 300}, 1500, 50},     // a lasting edge
-      {{100, 200, 300, 400}, 1500, 70},     // a growing one
+      {{100, 200, 300, 400}, 2000, 70},     // a growing one
       {{400, 350, 300, 260}, 1500, 0},      // shrinking by more than 50 over three moves
       {{400, 380, 370, 360}, 1500, 62},     // shrinking by less
       {{-400, -300, -200, -150}, 1500, 0},  // a deficit the player is winning back
@@ -164,13 +164,7 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame
       {{-149, -40, 0}, 2000, CLIMB_GAIN, 1500},
       {{300, -300, -100, 10}, 2000, 0, 1200},
       {{-150, -40, 0}, 2000, CLIMB_GAIN, 1800},
-      {{60}, 1599, 2},                      // beyond the dead zone the standing counts
-      // A player who leads a level of 1600 or more shows as much as a level game: the climb,
-      // unless the lead is already on its way back.
-      {{60}, 1600, CLIMB_GAIN},
-      {{400, 400, 400, 400}, 2200, CLIMB_GAIN},
-      {{400, 350, 300, 260}, 2000, 0},
-      {{-150, 100}, 2000, 10, 1500},        // the climb ended: the standing alone counts
+      {{60}, 1600, 2},                      // beyond the dead zone the standing counts
   };
   for (const auto& c : cases) {
     std::vector<RatedMove> rated;
@@ -188,9 +182,9 @@ TEST(PlayerLevel, TheEdgeAnswersAtOnceAndGoesWithTheLead) {
     double standing, estimate, shift;
   } cases[] = {{0, none, 0}, {50, 1500, 0}, {-50, 1500, 0}, {100, 1500, 50}, {400, none, 350},
                {30000, 2000, 350},
-               // an engine that stands better lowers the level only from 300 cp up, and only
-               // for a player who reads below 1800
-               {-300, 1500, 0}, {-400, 1500, -100}, {-30000, 1799, -400}, {-400, 1800, 0},
+               // an engine that stands better lowers the level (half an Elo a cp) only from
+               // 300 cp up, and only for a player who reads below 1800
+               {-300, 1500, 0}, {-400, 1500, -50}, {-30000, 1799, -200}, {-400, 1800, 0},
                {-30000, none, 0}};
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(edge_shift(c.standing, c.estimate), c.shift) << c.standing;
@@ -216,10 +210,48 @@ TEST(PlayerLevel, TheEnginesEdgeFollowsThePlayersReading) {
   };
   const auto [weakReading, weakEdge] = edgeAfter(300);
   ASSERT_LT(weakReading, CLIMB_END_ESTIMATE);
-  EXPECT_DOUBLE_EQ(weakEdge, -200);
+  EXPECT_DOUBLE_EQ(weakEdge, -100);
   const auto [strongReading, strongEdge] = edgeAfter(0);
   ASSERT_GE(strongReading, CLIMB_END_ESTIMATE);
   EXPECT_DOUBLE_EQ(strongEdge, 0);
+}
+
+TEST(PlayerLevel, TheEstimateLowersTheLevelOnlyOnceThePlayerStoodBehind) {
+  const auto standings = [](std::vector<double> played) {
+    std::vector<RatedMove> rated;
+    for (double p : played) rated.push_back({0, 0, p});
+    return rated;
+  };
+  EXPECT_FALSE(stood_behind(standings({0, -149, 300}), 2));
+  EXPECT_TRUE(stood_behind(standings({0, -150, 300}), 2));
+  EXPECT_FALSE(stood_behind(standings({0, 0, -400}), 1)) << "later moves do not count";
+  const struct {
+    double prior, target;
+    bool stoodBehind;
+    double expected;
+  } cases[] = {{2000, 1700, false, 2000}, {2000, 1700, true, 1700}, {2000, 2300, false, 2300},
+               {1400, 1900, true, 1900}};
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(confirmed_target(c.prior, c.target, c.stoodBehind), c.expected) << c.target;
+
+  // In a game: a player whose moves read weak keeps the level at the prior while the game stays
+  // level, and the level follows the estimate down once the player stood 150 cp behind.
+  reset_player_level();
+  reset_tracker();
+  set_stated_opponent_elo(1500);
+  std::ostringstream out;
+  std::vector<RatedMove>& black = performance_tracker().rated[1];
+  follow_player(1, 0, out);
+  for (int i = 0; i < 4; ++i) black.push_back({0, 300, 0});
+  ASSERT_LT(performance_tracker().estimate(1)->estimate, 1400);
+  follow_player(1, 2, out);
+  EXPECT_DOUBLE_EQ(player_level().level, 1500);
+  black.push_back({0, 300, -150});
+  follow_player(1, 4, out);
+  EXPECT_LT(player_level().level, 1500);
+  reset_player_level();
+  reset_tracker();
+  set_stated_opponent_elo(std::nullopt);
 }
 
 TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
@@ -246,10 +278,9 @@ TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
   EXPECT_EQ(after(4, {400, 400}), (V{20, 350, 1670}));
   EXPECT_EQ(after(6, {400}), (V{20, 350, 1770}));
   EXPECT_EQ(after(8, {400}), (V{20, 350, 1870}));
-  // Caught up at 1870: from 1600 up a lead lifts the balance by the climb.
-  EXPECT_EQ(after(10, {400}), (V{100, 350, 1950}));
+  EXPECT_EQ(after(10, {400}), (V{90, 350, 1940}));
   // Once the game is level again the edge is gone and the balance stays.
-  EXPECT_EQ(after(12, {0}), (V{100, 0, 1850}));
+  EXPECT_EQ(after(12, {0}), (V{90, 0, 1840}));
   // A new game starts afresh.
   reset_player_level();
   reset_tracker();

@@ -118,20 +118,14 @@ double balance_shift(double standing) {
   return beyondDeadZone(standing, BALANCE_DEAD_ZONE, BALANCE_CAP, BALANCE_GAIN / 100);
 }
 
-bool stood_behind(const std::vector<RatedMove>& rated, size_t index) {
-  return std::any_of(rated.begin(), rated.begin() + long(index) + 1,
-                     [](const RatedMove& move) { return move.played <= -CLIMB_END; });
-}
-
-double confirmed_target(double prior, double target, bool stoodBehind) {
-  return stoodBehind ? target : std::max(prior, target);
-}
-
 double balance_shift_at(const std::vector<RatedMove>& rated, size_t index, double level,
                         double estimate) {
   const double standing = rated[index].played;
   if (std::abs(standing) <= BALANCE_DEAD_ZONE) {
-    const bool ended = stood_behind(rated, index) && estimate < CLIMB_END_ESTIMATE;
+    const bool stoodBehind =
+        std::any_of(rated.begin(), rated.begin() + long(index) + 1,
+                    [](const RatedMove& move) { return move.played <= -CLIMB_END; });
+    const bool ended = stoodBehind && estimate < CLIMB_END_ESTIMATE;
     return level >= CLIMB_FROM && !ended ? CLIMB_GAIN : 0;
   }
   if (index >= BALANCE_LOOKBACK) {
@@ -165,9 +159,8 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
     std::lock_guard lock(tracker_mutex());
     const PerformanceTracker& tracker = performance_tracker();
     estimate = tracker.estimate(opponent);
+    estimateTarget = target_level(prior, sigma, estimate);
     const std::vector<RatedMove>& rated = tracker.rated[opponent];
-    estimateTarget = confirmed_target(prior, target_level(prior, sigma, estimate),
-                                      !rated.empty() && stood_behind(rated, rated.size() - 1));
     player.colour = opponent;
     // A tracker reset with the game starts the count again.
     if (player.balanced > rated.size()) {

@@ -123,14 +123,6 @@ std::optional<int> stated_opponent_elo();
 // its sampling part alone: the calibration's residual spread never shrinks within a game, and
 // counting it would keep the level from ever reaching a firm estimate.
 double target_level(double prior, double priorSigma, const std::optional<GameEstimate>& estimate);
-// Whether the player stood CLIMB_END cp or more behind after one of their rated moves up to
-// `index`.
-bool stood_behind(const std::vector<RatedMove>& rated, size_t index);
-// The estimate reads strong players far below their strength early in a game (stockfish's
-// stronger settings at 1400 to 1900 after ten moves), and a level that followed it down let
-// them build a lead it never recovered. So the estimate lowers the target below the prior only
-// once the board has confirmed it: once the player has stood CLIMB_END cp behind.
-double confirmed_target(double prior, double target, bool stoodBehind);
 // One step from level toward target, at most maxStep long.
 double step_toward(double level, double target, double maxStep);
 

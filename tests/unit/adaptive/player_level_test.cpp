@@ -216,44 +216,6 @@ TEST(PlayerLevel, TheEnginesEdgeFollowsThePlayersReading) {
   EXPECT_DOUBLE_EQ(strongEdge, 0);
 }
 
-TEST(PlayerLevel, TheEstimateLowersTheLevelOnlyOnceThePlayerStoodBehind) {
-  const auto standings = [](std::vector<double> played) {
-    std::vector<RatedMove> rated;
-    for (double p : played) rated.push_back({0, 0, p});
-    return rated;
-  };
-  EXPECT_FALSE(stood_behind(standings({0, -149, 300}), 2));
-  EXPECT_TRUE(stood_behind(standings({0, -150, 300}), 2));
-  EXPECT_FALSE(stood_behind(standings({0, 0, -400}), 1)) << "later moves do not count";
-  const struct {
-    double prior, target;
-    bool stoodBehind;
-    double expected;
-  } cases[] = {{2000, 1700, false, 2000}, {2000, 1700, true, 1700}, {2000, 2300, false, 2300},
-               {1400, 1900, true, 1900}};
-  for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(confirmed_target(c.prior, c.target, c.stoodBehind), c.expected) << c.target;
-
-  // In a game: a player whose moves read weak keeps the level at the prior while the game stays
-  // level, and the level follows the estimate down once the player stood 150 cp behind.
-  reset_player_level();
-  reset_tracker();
-  set_stated_opponent_elo(1500);
-  std::ostringstream out;
-  std::vector<RatedMove>& black = performance_tracker().rated[1];
-  follow_player(1, 0, out);
-  for (int i = 0; i < 4; ++i) black.push_back({0, 300, 0});
-  ASSERT_LT(performance_tracker().estimate(1)->estimate, 1400);
-  follow_player(1, 2, out);
-  EXPECT_DOUBLE_EQ(player_level().level, 1500);
-  black.push_back({0, 300, -150});
-  follow_player(1, 4, out);
-  EXPECT_LT(player_level().level, 1500);
-  reset_player_level();
-  reset_tracker();
-  set_stated_opponent_elo(std::nullopt);
-}
-
 TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
   reset_player_level();
   reset_tracker();

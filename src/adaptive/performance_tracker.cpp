@@ -179,13 +179,16 @@ void print_performance() {
   {
     std::lock_guard lock(tracker_mutex());
     text = performance_tracker().report(tracker_enabled());
-    // The balance Adaptive adds to its reading of the player, for a page to show beside the
-    // estimate; 0 for the other side and whenever Adaptive does not play at the player's level.
+    // What Adaptive adds to the estimate to read the player, for a page to show beside it: its
+    // balance less the concessions' worth; 0 for the other side and whenever Adaptive does not
+    // play at the player's level.
     const PlayerLevel& player = player_level();
     const bool reading = adaptiveMode() && adaptive_strength() == AdaptiveStrength::Player;
     for (const int colour : {WHITE, BLACK})
       text += std::string(colour == WHITE ? " white" : " black") + "_balance " +
-              std::to_string(reading && player.colour == colour ? std::lround(player.balance) : 0);
+              std::to_string(reading && player.colour == colour
+                                 ? std::lround(player.balance - READING_CONCESSIONS)
+                                 : 0);
   }
   std::lock_guard lock(outputMutex());
   uciOut() << "info string " << text << std::endl;

@@ -96,8 +96,10 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
   EXPECT_NE(field(performance, "black_estimate"), "none") << performance;
   EXPECT_LE(std::stoi(field(performance, "black_low")), std::stoi(field(performance, "black_estimate")));
   EXPECT_GE(std::stoi(field(performance, "black_high")), std::stoi(field(performance, "black_estimate")));
-  // The balance of the player's reading goes with the player's side, as the level line gave it.
-  EXPECT_EQ(field(performance, "black_balance"), field(lastLevel, "balance")) << performance;
+  // The shift of the player's reading goes with the player's side: the level line's balance
+  // less the 145 that the chooser's concessions are worth.
+  EXPECT_EQ(std::stoi(field(performance, "black_balance")), std::stoi(field(lastLevel, "balance")) - 145)
+      << performance;
   EXPECT_EQ(field(performance, "white_balance"), "0") << performance;
 
   // A new game starts from the prior again.

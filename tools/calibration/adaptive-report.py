@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
 """How Adaptive did in a campaign: its score against each opponent and its reading of them.
 
-    tools/calibration/adaptive-report.py <fit.json> <adaptive id> <logDir>...
+    tools/calibration/adaptive-report.py [--concessions N] <fit.json> <adaptive id> <logDir>...
+    tools/calibration/adaptive-report.py --fit-concessions [--ply P] <fit.json> <logDir>...
 
 For each opponent of the participant <adaptive id> in the logs: games, Adaptive's wins, draws
 and losses, its score, the draw rate and the mean game length, and what Adaptive read of the
-opponent - the estimate the play page shows (the tracker's whole-game estimate plus Adaptive's
-balance, from the games' "levels" entries) after 20, 40 and 60 plies (median over the games
-that lasted so long) against the opponent's rating in the fit, and how often the stated range
-held that rating then and at the end of the game. Ratings come from the fit JSON of
+opponent - the tracker's whole-game estimate plus Adaptive's balance, less N (the worth of the
+chooser's concessions, which the balance makes up for; the page shows the reading with the
+engine's own N), from the games' "levels" entries - after 20, 40 and 60 plies (median over the
+games that lasted so long) against the opponent's rating in the fit, and how often the stated
+range held that rating then and at the end of the game. Ratings come from the fit JSON of
 `talvek --calibrate fit`; opponents it does not rate show "-".
 
+--fit-concessions reads every Adaptive game side in the logs (the participant whose id starts
+with "adaptive") and prints what estimate plus balance after P plies (default 40) reads above
+the opponent's rating: the median over the game sides, the mean, and the slope of the
+least-squares line of the reading on the rating. The median is the engine's N.
 Python 3 standard library only.
 """
-
 import glob
 import json
 import os
@@ -32,8 +37,9 @@ def read_games(log_dirs):
                         yield json.loads(line)
 
 
-def parse_levels(text):
-    """[(ply, estimate, low, high)], balance included; None fields before the first estimate."""
+def parse_levels(text, concessions=0):
+    """[(ply, reading, low, high)]: estimate and range plus balance, less the concessions'
+    worth; None fields before the first estimate."""
     entries = []
     for entry in text.split():
         ply, _label, estimate, rng, balance = entry.split(":")
@@ -41,7 +47,7 @@ def parse_levels(text):
             entries.append((int(ply), None, None, None))
             continue
         low, high = rng.split("..")
-        shift = int(balance)
+        shift = int(balance) - concessions
         entries.append((int(ply), int(estimate) + shift, int(low) + shift, int(high) + shift))
     return entries
 
@@ -52,13 +58,52 @@ def reading_at(entries, ply):
     return seen[-1] if seen else None
 
 
-def main(argv):
-    if len(argv) < 4:
-        sys.exit("usage: adaptive-report.py <fit.json> <adaptive id> <logDir>...")
-    fit_path, adaptive, log_dirs = argv[1], argv[2], argv[3:]
+def ratings_of(fit_path):
     with open(fit_path) as f:
-        ratings = {p["id"]: p["rating"] for p in json.load(f)["participants"] if p["games"] > 0}
+        return {p["id"]: p["rating"] for p in json.load(f)["participants"] if p["games"] > 0}
 
+
+def fit_concessions(fit_path, log_dirs, ply):
+    ratings = ratings_of(fit_path)
+    pairs = []
+    for game in read_games(log_dirs):
+        adaptive = [side for side in (game["white"], game["black"]) if side.startswith("adaptive")]
+        if len(adaptive) != 1 or game["plies"] < ply:
+            continue
+        opponent = game["black"] if game["white"] == adaptive[0] else game["white"]
+        read = reading_at(parse_levels(game.get("levels", "")), ply)
+        if read and opponent in ratings:
+            pairs.append((ratings[opponent], read[1]))
+    if len(pairs) < 2:
+        sys.exit("fewer than two rated game sides")
+    over = [read - rating for rating, read in pairs]
+    mean_rating = statistics.mean(r for r, _ in pairs)
+    mean_read = statistics.mean(read for _, read in pairs)
+    slope = sum((r - mean_rating) * (read - mean_read) for r, read in pairs) / sum(
+        (r - mean_rating) ** 2 for r, _ in pairs)
+    print(f"{len(pairs)} game sides at ply {ply}: estimate plus balance reads "
+          f"{statistics.median(over):+.0f} (median), {statistics.mean(over):+.0f} (mean) "
+          f"against the rating; slope {slope:.3f}")
+
+
+def main(argv):
+    args = argv[1:]
+    if args[:1] == ["--fit-concessions"]:
+        args = args[1:]
+        ply = 40
+        if args[:1] == ["--ply"] and len(args) > 1:
+            ply, args = int(args[1]), args[2:]
+        if len(args) < 2:
+            sys.exit("usage: adaptive-report.py --fit-concessions [--ply P] <fit.json> <logDir>...")
+        fit_concessions(args[0], args[1:], ply)
+        return
+    concessions = 0
+    if args[:1] == ["--concessions"] and len(args) > 1:
+        concessions, args = int(args[1]), args[2:]
+    if len(args) < 3:
+        sys.exit("usage: adaptive-report.py [--concessions N] <fit.json> <adaptive id> <logDir>...")
+    fit_path, adaptive, log_dirs = args[0], args[1], args[2:]
+    ratings = ratings_of(fit_path)
     per_opponent = {}
     for game in read_games(log_dirs):
         if adaptive not in (game["white"], game["black"]):
@@ -69,7 +114,7 @@ def main(argv):
         row = per_opponent.setdefault(opponent, {"scores": [], "plies": [], "games": []})
         row["scores"].append(points if white else 1.0 - points)
         row["plies"].append(game["plies"])
-        row["games"].append((parse_levels(game.get("levels", "")), game["plies"]))
+        row["games"].append((parse_levels(game.get("levels", ""), concessions), game["plies"]))
 
     header = ["opponent", "rating", "games", "+ = -", "score", "draws", "mean moves"]
     header += [f"read at ply {p}" for p in CHECK_PLIES] + ["range holds at 40", "at the end"]

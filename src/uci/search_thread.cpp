@@ -98,10 +98,10 @@ Report chooseReport(const SearchResult& result, Move levelMove, const Position& 
   const RootMove searched{result.best_move, result.score, result.pv};
   if (result.best_move == NULL_MOVE) return {searched};
   if (adaptiveMode()) {
-    // A stop during the level's own search leaves the candidates unsearched; the level's
-    // move, from its last finished iteration, is then the one found.
-    if (result.lines.empty() && levelMove != NULL_MOVE) return {{levelMove, 0, {levelMove}}};
     if (result.lines.empty()) {
+      // A stop during the level's own search leaves the candidates unsearched; the level's
+      // move, from its last finished iteration, is then the one found.
+      if (levelMove != NULL_MOVE) return {{levelMove, 0, {levelMove}}};
       out << "info string adaptive incomplete: using legal full-strength fallback\n";
       return {searched};
     }

@@ -19,6 +19,8 @@ the opponent's rating: the median over the game sides, the mean, and the slope o
 least-squares line of the reading on the rating. The median is the engine's N.
 Python 3 standard library only.
 """
+
+import argparse
 import glob
 import json
 import os
@@ -87,22 +89,21 @@ def fit_concessions(fit_path, log_dirs, ply):
 
 
 def main(argv):
-    args = argv[1:]
-    if args[:1] == ["--fit-concessions"]:
-        args = args[1:]
-        ply = 40
-        if args[:1] == ["--ply"] and len(args) > 1:
-            ply, args = int(args[1]), args[2:]
-        if len(args) < 2:
-            sys.exit("usage: adaptive-report.py --fit-concessions [--ply P] <fit.json> <logDir>...")
-        fit_concessions(args[0], args[1:], ply)
+    parser = argparse.ArgumentParser(description="Adaptive's scores and readings in a campaign.")
+    parser.add_argument("--fit-concessions", action="store_true",
+                        help="fit the concessions' worth: <fit.json> <logDir>...")
+    parser.add_argument("--ply", type=int, default=40, help="the ply --fit-concessions reads")
+    parser.add_argument("--concessions", type=int, default=0,
+                        help="taken off estimate plus balance in the report")
+    parser.add_argument("fit")
+    parser.add_argument("rest", nargs="+", metavar="[adaptive id] logDir")
+    args = parser.parse_args(argv[1:])
+    if args.fit_concessions:
+        fit_concessions(args.fit, args.rest, args.ply)
         return
-    concessions = 0
-    if args[:1] == ["--concessions"] and len(args) > 1:
-        concessions, args = int(args[1]), args[2:]
-    if len(args) < 3:
-        sys.exit("usage: adaptive-report.py [--concessions N] <fit.json> <adaptive id> <logDir>...")
-    fit_path, adaptive, log_dirs = args[0], args[1], args[2:]
+    if len(args.rest) < 2:
+        parser.error("the report needs <adaptive id> and at least one <logDir>")
+    fit_path, adaptive, log_dirs, concessions = args.fit, args.rest[0], args.rest[1:], args.concessions
     ratings = ratings_of(fit_path)
     per_opponent = {}
     for game in read_games(log_dirs):

@@ -17,7 +17,6 @@ namespace {
 constexpr int32_t MATE_LIMIT = 30000;
 constexpr int32_t GOOD_REPLY_MAX_DROP = 30;
 constexpr int32_t CLEARLY_WINNING = 300;
-constexpr int32_t LEVEL_MARGIN = 50;
 constexpr int32_t TACTIC_GAIN = 250;
 constexpr int32_t HOLD_TRIGGER = 200;
 constexpr int32_t HELP_TRIGGER = 150;

@@ -36,6 +36,9 @@ struct AdaptiveDecision {
   int32_t accuracy = -1;  // whole percent of good replies, -1 without any
 };
 
+// A position within this many cp of equality is level.
+constexpr int32_t LEVEL_MARGIN = 50;
+
 // The most reply bits the history keeps.
 constexpr size_t REPLY_HISTORY_BITS = 12;
 

@@ -1,6 +1,7 @@
 #include "adaptive/adaptive_mode.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "adaptive/full_strength.h"
 #include "adaptive/opening_variety.h"
@@ -93,6 +94,18 @@ bool levelPlays(const std::string& label) {
   return std::find(std::begin(LABELS), std::end(LABELS), label) != std::end(LABELS);
 }
 
+// From this label up the level also plays its own move in a level position: players this
+// strong keep every edge the chooser hands them there. Against stockfish's setting of about
+// 2240 the levels from 2000 to the map's end, conceding in level games, fell behind by 50 to
+// 300 cp in most games before full strength was reached. Where the engine stands better the
+// chooser still gives back.
+constexpr double KEEPS_LEVEL_GAMES_FROM = 2000;
+
+bool keepsLevelGame(const AdaptiveDecision& decision) {
+  return player_level().level >= KEEPS_LEVEL_GAMES_FROM &&
+         std::abs(decision.best_for_player) <= LEVEL_MARGIN;
+}
+
 // The chooser's candidate; at the player's level, where the level plays (above), its own
 // choice with its noise and blunders instead. At full strength the level plays every move:
 // the balance makes up for the chooser's concessions by raising the level, and there it can
@@ -107,7 +120,8 @@ RootMove playedMove(AdaptiveDecision& decision, const SearchResult& result, Move
   const Move own = levelMove != NULL_MOVE ? levelMove : result.best_move;
   // A result without a move of its own (one built by hand, say) leaves the choice to the chooser.
   if (adaptive_strength() != AdaptiveStrength::Player || own == NULL_MOVE) return pick;
-  const bool levelsMove = levelPlays(decision.label) || player_level().full_strength;
+  const bool levelsMove =
+      levelPlays(decision.label) || player_level().full_strength || keepsLevelGame(decision);
   const auto ownLine = std::find_if(lines.begin(), lines.end(),
                                     [&](const RootMove& line) { return line.move == own; });
   if (ownLine != lines.end()) {

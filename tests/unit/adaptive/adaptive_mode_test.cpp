@@ -233,16 +233,22 @@ TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelPlaysOnWhereTheChooserWouldHold) {
   const struct {
     bool hold;
     std::vector<int32_t> scores;  // the engine's view, best first
+    double level;                 // the label played
     const char* label;
     size_t line;  // the line played: 1 is the level's own choice
   } cases[] = {
-      {true, {30, 26, 24, 22, 21}, "halten", 1},
+      {true, {30, 26, 24, 22, 21}, 1500, "halten", 1},
       // Standing 200 better, the chooser still gives back about 80 cp: the line at 130, below
-      // the level's own.
-      {false, {200, 190, 170, 150, 130}, "helfen", 4},
+      // the level's own, and so it does at the top.
+      {false, {200, 190, 170, 150, 130}, 1500, "helfen", 4},
+      {false, {200, 190, 170, 150, 130}, 2000, "helfen", 4},
       // Standing worse, the chooser would steer back with the best line: the level's own, the
-      // weaker, is played.
-      {false, {-60, -70, -90, -120, -150}, "ausgleich", 1},
+      // weaker, is played (the best the only line near equality, so no variation).
+      {false, {-60, -100, -130, -140, -150}, 1500, "ausgleich", 1},
+      // In a level position the chooser steers to the line at 0 (the only one near it, so no
+      // variation), below the level's own; from the label 2000 up the level's own stands.
+      {false, {45, 40, 0, -50, -70}, 1999, "ausgleich", 2},
+      {false, {45, 40, 0, -50, -70}, 2000, "ausgleich", 1},
   };
   set_adaptive_strength(AdaptiveStrength::Player);
   for (const auto& c : cases) {
@@ -252,11 +258,13 @@ TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelPlaysOnWhereTheChooserWouldHold) {
     result.best_move = result.lines[1].move;
     reset_adaptive_game();
     adaptive_game().state.hold = c.hold;
+    player_level().level = c.level;
     RootMove chosen;
     const std::vector<std::string> words = decide(pos, result, SearchRequest{}, {pos.key}, chosen);
     EXPECT_EQ(words[LABEL], c.label);
-    EXPECT_EQ(chosen.move, result.lines[c.line].move) << c.label;
+    EXPECT_EQ(chosen.move, result.lines[c.line].move) << c.label << " at " << c.level;
   }
+  reset_player_level();
 }
 
 TEST_F(AdaptiveMode, RepeatedSearchesAndContinuationsOfTheGame) {

@@ -109,8 +109,11 @@ double beyondDeadZone(double standing, double deadZone, double cap, double gain)
 }  // namespace
 
 double edge_shift(double standing, double estimate) {
-  if (standing > 0) return beyondDeadZone(standing, EDGE_DEAD_ZONE, EDGE_CAP, EDGE_GAIN);
-  if (estimate >= CLIMB_END_ESTIMATE) return 0;
+  const bool strong = estimate >= CLIMB_END_ESTIMATE;
+  if (standing > 0)
+    return beyondDeadZone(standing, EDGE_DEAD_ZONE, EDGE_CAP,
+                          strong ? STRONG_EDGE_GAIN : EDGE_GAIN);
+  if (strong) return 0;
   return beyondDeadZone(standing, ENGINE_EDGE_FROM, ENGINE_EDGE_CAP, ENGINE_EDGE_GAIN);
 }
 

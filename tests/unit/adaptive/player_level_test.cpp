@@ -175,13 +175,13 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame
 }
 
 TEST(PlayerLevel, TheEdgeAnswersAtOnceAndGoesWithTheLead) {
-  // Elo for a player who stands `standing` cp after their latest move (1 a cp beyond 50) and
-  // whose moves read `estimate`.
+  // Elo for a player who stands `standing` cp after their latest move (1 a cp beyond 50, 2 for
+  // a player who reads 1800 or more) and whose moves read `estimate`.
   constexpr double none = std::numeric_limits<double>::infinity();
   const struct {
     double standing, estimate, shift;
-  } cases[] = {{0, none, 0}, {50, 1500, 0}, {-50, 1500, 0}, {100, 1500, 50}, {400, none, 350},
-               {30000, 2000, 350},
+  } cases[] = {{0, none, 0}, {50, 1500, 0}, {-50, 1500, 0}, {100, 1500, 50}, {400, 1799, 350},
+               {100, 1800, 100}, {400, none, 700}, {30000, 2000, 700},
                // an engine that stands better lowers the level (half an Elo a cp) only from
                // 300 cp up, and only for a player who reads below 1800
                {-300, 1500, 0}, {-400, 1500, -50}, {-30000, 1799, -200}, {-400, 1800, 0},
@@ -230,19 +230,20 @@ TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
   };
   using V = std::vector<double>;
   EXPECT_EQ(after(0, {}), (V{0, 0, 1500}));
-  // Black stands 100 cp better after each of two moves while the level is at its target:
-  // 10 each into the balance, 50 of edge.
-  EXPECT_EQ(after(2, {100, 100}), (V{20, 50, 1570}));
+  // Black stands 75 cp better after each of two moves while the level is at its target: 5
+  // each into the balance, 50 of edge (2 a cp beyond 50: a player without a reading yet
+  // counts as strong).
+  EXPECT_EQ(after(2, {75, 75}), (V{10, 50, 1560}));
   // The same position searched again takes nothing twice.
-  EXPECT_EQ(after(2, {}), (V{20, 50, 1570}));
+  EXPECT_EQ(after(2, {}), (V{10, 50, 1560}));
   // A large edge moves the target further than one step: until the level has caught up,
   // nothing more goes into the balance.
-  EXPECT_EQ(after(4, {400, 400}), (V{20, 350, 1670}));
-  EXPECT_EQ(after(6, {400}), (V{20, 350, 1770}));
-  EXPECT_EQ(after(8, {400}), (V{20, 350, 1870}));
-  EXPECT_EQ(after(10, {400}), (V{90, 350, 1940}));
+  EXPECT_EQ(after(4, {400, 400}), (V{10, 700, 1660}));
+  for (int64_t ply = 6; ply <= 14; ply += 2)
+    EXPECT_EQ(after(ply, {400}), (V{10, 700, 1660 + 50.0 * double(ply - 4)})) << ply;
+  EXPECT_EQ(after(16, {400}), (V{80, 700, 2260}));
   // Once the game is level again the edge is gone and the balance stays.
-  EXPECT_EQ(after(12, {0}), (V{90, 0, 1840}));
+  EXPECT_EQ(after(18, {0}), (V{80, 0, 2160}));
   // A new game starts afresh.
   reset_player_level();
   reset_tracker();

@@ -109,13 +109,12 @@ double beyondDeadZone(double standing, double deadZone, double cap, double gain)
 }  // namespace
 
 double edge_shift(double standing, double estimate) {
-  const bool strong = estimate >= CLIMB_END_ESTIMATE;
-  if (standing > 0)
-    return beyondDeadZone(standing, EDGE_DEAD_ZONE, EDGE_CAP,
-                          strong ? STRONG_EDGE_GAIN : EDGE_GAIN);
-  if (strong) return 0;
+  if (standing > 0) return beyondDeadZone(standing, EDGE_DEAD_ZONE, EDGE_CAP, EDGE_GAIN);
+  if (estimate >= CLIMB_END_ESTIMATE) return 0;
   return beyondDeadZone(standing, ENGINE_EDGE_FROM, ENGINE_EDGE_CAP, ENGINE_EDGE_GAIN);
 }
+
+double balance_floor(double estimate) { return estimate >= CLIMB_END_ESTIMATE ? 0 : BALANCE_MIN; }
 
 double balance_shift(double standing) {
   return beyondDeadZone(standing, BALANCE_DEAD_ZONE, BALANCE_CAP, BALANCE_GAIN / 100);
@@ -179,7 +178,7 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
       for (; player.balanced < rated.size(); ++player.balanced)
         if (caughtUp)
           player.balance += balance_shift_at(rated, player.balanced, player.level, readElo);
-      player.balance = std::clamp(player.balance, BALANCE_MIN, BALANCE_MAX);
+      player.balance = std::clamp(player.balance, balance_floor(readElo), BALANCE_MAX);
     }
   }
   const double target = estimateTarget + player.balance + player.edge;

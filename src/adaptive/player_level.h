@@ -64,6 +64,11 @@ constexpr double BALANCE_MAX = 1200;
 // under 300 against a player of about 700, who then won most games); a floor at -800 or above
 // left the engine winning nearly every game against the weakest bots.
 constexpr double BALANCE_MIN = -1000;
+// For a player whose moves read CLIMB_END_ESTIMATE or more the balance goes no lower than 0: an
+// engine's lead says nothing about such a player (stockfish's settings blunder early and then
+// play on soundly). Against stockfish's setting of about 2240 a balance wound down by an early
+// lead left levels of 1400 to 1700 facing it, and it won those games.
+double balance_floor(double estimate);
 constexpr double BALANCE_CLOSING = 50;
 constexpr size_t BALANCE_LOOKBACK = 3;
 // The climb: above CLIMB_FROM the short search can no longer tell a strong player from a
@@ -87,14 +92,10 @@ constexpr double CLIMB_END_ESTIMATE = 1800;
 // after their latest rated move, the level rises by EDGE_GAIN Elo per cp beyond it, counted up
 // to EDGE_CAP, and returns as soon as the game is level again. The balance learns slowly and
 // keeps what it learned; the edge answers at once, so a player who pulls ahead meets a stronger
-// level before the lead is decisive. For a player whose moves read CLIMB_END_ESTIMATE or more
-// it rises by STRONG_EDGE_GAIN instead: such players keep and extend a lead, and against
-// stockfish's setting of about 2240 a lead of 50 to 300 cp built by ply 30 decided most games
-// lost even though the level reached full strength by ply 40.
+// level before the lead is decisive.
 constexpr double EDGE_DEAD_ZONE = 50;
 constexpr double EDGE_CAP = 400;
 constexpr double EDGE_GAIN = 1;
-constexpr double STRONG_EDGE_GAIN = 2;
 // The engine's edge: from ENGINE_EDGE_FROM cp up, where the chooser plays the level's own
 // moves and gives nothing back, an engine that stands better lowers the level by
 // ENGINE_EDGE_GAIN Elo per cp beyond it, counted up to ENGINE_EDGE_CAP, for a player whose moves

@@ -175,13 +175,13 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame
 }
 
 TEST(PlayerLevel, TheEdgeAnswersAtOnceAndGoesWithTheLead) {
-  // Elo for a player who stands `standing` cp after their latest move (1 a cp beyond 50, 2 for
-  // a player who reads 1800 or more) and whose moves read `estimate`.
+  // Elo for a player who stands `standing` cp after their latest move (1 a cp beyond 50) and
+  // whose moves read `estimate`.
   constexpr double none = std::numeric_limits<double>::infinity();
   const struct {
     double standing, estimate, shift;
-  } cases[] = {{0, none, 0}, {50, 1500, 0}, {-50, 1500, 0}, {100, 1500, 50}, {400, 1799, 350},
-               {100, 1800, 100}, {400, none, 700}, {30000, 2000, 700},
+  } cases[] = {{0, none, 0}, {50, 1500, 0}, {-50, 1500, 0}, {100, 1500, 50}, {400, none, 350},
+               {30000, 2000, 350},
                // an engine that stands better lowers the level (half an Elo a cp) only from
                // 300 cp up, and only for a player who reads below 1800
                {-300, 1500, 0}, {-400, 1500, -50}, {-30000, 1799, -200}, {-400, 1800, 0},
@@ -230,20 +230,19 @@ TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
   };
   using V = std::vector<double>;
   EXPECT_EQ(after(0, {}), (V{0, 0, 1500}));
-  // Black stands 75 cp better after each of two moves while the level is at its target: 5
-  // each into the balance, 50 of edge (2 a cp beyond 50: a player without a reading yet
-  // counts as strong).
-  EXPECT_EQ(after(2, {75, 75}), (V{10, 50, 1560}));
+  // Black stands 100 cp better after each of two moves while the level is at its target:
+  // 10 each into the balance, 50 of edge.
+  EXPECT_EQ(after(2, {100, 100}), (V{20, 50, 1570}));
   // The same position searched again takes nothing twice.
-  EXPECT_EQ(after(2, {}), (V{10, 50, 1560}));
+  EXPECT_EQ(after(2, {}), (V{20, 50, 1570}));
   // A large edge moves the target further than one step: until the level has caught up,
   // nothing more goes into the balance.
-  EXPECT_EQ(after(4, {400, 400}), (V{10, 700, 1660}));
-  for (int64_t ply = 6; ply <= 14; ply += 2)
-    EXPECT_EQ(after(ply, {400}), (V{10, 700, 1660 + 50.0 * double(ply - 4)})) << ply;
-  EXPECT_EQ(after(16, {400}), (V{80, 700, 2260}));
+  EXPECT_EQ(after(4, {400, 400}), (V{20, 350, 1670}));
+  EXPECT_EQ(after(6, {400}), (V{20, 350, 1770}));
+  EXPECT_EQ(after(8, {400}), (V{20, 350, 1870}));
+  EXPECT_EQ(after(10, {400}), (V{90, 350, 1940}));
   // Once the game is level again the edge is gone and the balance stays.
-  EXPECT_EQ(after(18, {0}), (V{80, 0, 2160}));
+  EXPECT_EQ(after(12, {0}), (V{90, 0, 1840}));
   // A new game starts afresh.
   reset_player_level();
   reset_tracker();
@@ -253,22 +252,31 @@ TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
 }
 
 TEST(PlayerLevel, TheBalanceGoesNoLowerThanItsFloor) {
-  reset_player_level();
-  reset_tracker();
-  set_stated_opponent_elo(1500);
-  std::vector<RatedMove>& black = performance_tracker().rated[1];
-  std::ostringstream out;
-  // The engine stands 400 cp better after every move of the player: 70 a move into the
-  // balance, the level keeping up, until the floor.
-  for (int64_t ply = 0; ply <= 40; ply += 2) {
-    black.push_back({1000, 0, -400});
-    follow_player(1, ply, out);
-  }
-  EXPECT_DOUBLE_EQ(player_level().balance, BALANCE_MIN);
-  EXPECT_DOUBLE_EQ(player_level().level, 1500 + BALANCE_MIN);
-  set_stated_opponent_elo(std::nullopt);
-  reset_player_level();
-  reset_tracker();
+  // The engine stands 400 cp better after every move of the player (70 a move into the
+  // balance while the level keeps up): a player whose moves read weak (value 20, about 1370)
+  // meets the floor, one who reads strong (value 0) or not at all keeps the balance at 0.
+  const auto balanceAfter = [](double best, double value) {
+    reset_player_level();
+    reset_tracker();
+    set_stated_opponent_elo(1500);
+    std::ostringstream out;
+    for (int64_t ply = 0; ply <= 80; ply += 2) {
+      performance_tracker().rated[1].push_back({best, value, -400});
+      follow_player(1, ply, out);
+    }
+    const double balance = player_level().balance;
+    set_stated_opponent_elo(std::nullopt);
+    reset_player_level();
+    reset_tracker();
+    return balance;
+  };
+  EXPECT_DOUBLE_EQ(balanceAfter(0, 20), BALANCE_MIN);
+  EXPECT_DOUBLE_EQ(balanceAfter(0, 0), 0);
+  EXPECT_DOUBLE_EQ(balanceAfter(1000, 0), 0);  // best scores beyond any counted range
+  constexpr double none = std::numeric_limits<double>::infinity();
+  EXPECT_DOUBLE_EQ(balance_floor(CLIMB_END_ESTIMATE - 1), BALANCE_MIN);
+  EXPECT_DOUBLE_EQ(balance_floor(CLIMB_END_ESTIMATE), 0);
+  EXPECT_DOUBLE_EQ(balance_floor(none), 0);
 }
 
 TEST(PlayerLevel, PastTheLabelMapTheLevelPlaysFullStrength) {

@@ -114,8 +114,6 @@ double edge_shift(double standing, double estimate) {
   return beyondDeadZone(standing, ENGINE_EDGE_FROM, ENGINE_EDGE_CAP, ENGINE_EDGE_GAIN);
 }
 
-double balance_floor(double estimate) { return estimate >= CLIMB_END_ESTIMATE ? 0 : BALANCE_MIN; }
-
 double balance_shift(double standing) {
   return beyondDeadZone(standing, BALANCE_DEAD_ZONE, BALANCE_CAP, BALANCE_GAIN / 100);
 }
@@ -178,7 +176,7 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
       for (; player.balanced < rated.size(); ++player.balanced)
         if (caughtUp)
           player.balance += balance_shift_at(rated, player.balanced, player.level, readElo);
-      player.balance = std::clamp(player.balance, balance_floor(readElo), BALANCE_MAX);
+      player.balance = std::clamp(player.balance, BALANCE_MIN, BALANCE_MAX);
     }
   }
   const double target = estimateTarget + player.balance + player.edge;

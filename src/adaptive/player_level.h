@@ -64,11 +64,6 @@ constexpr double BALANCE_MAX = 1200;
 // under 300 against a player of about 700, who then won most games); a floor at -800 or above
 // left the engine winning nearly every game against the weakest bots.
 constexpr double BALANCE_MIN = -1000;
-// For a player whose moves read CLIMB_END_ESTIMATE or more the balance goes no lower than 0: an
-// engine's lead says nothing about such a player (stockfish's settings blunder early and then
-// play on soundly). Against stockfish's setting of about 2240 a balance wound down by an early
-// lead left levels of 1400 to 1700 facing it, and it won those games.
-double balance_floor(double estimate);
 constexpr double BALANCE_CLOSING = 50;
 constexpr size_t BALANCE_LOOKBACK = 3;
 // The climb: above CLIMB_FROM the short search can no longer tell a strong player from a

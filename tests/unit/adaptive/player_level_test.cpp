@@ -252,31 +252,22 @@ TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
 }
 
 TEST(PlayerLevel, TheBalanceGoesNoLowerThanItsFloor) {
-  // The engine stands 400 cp better after every move of the player (70 a move into the
-  // balance while the level keeps up): a player whose moves read weak (value 20, about 1370)
-  // meets the floor, one who reads strong (value 0) or not at all keeps the balance at 0.
-  const auto balanceAfter = [](double best, double value) {
-    reset_player_level();
-    reset_tracker();
-    set_stated_opponent_elo(1500);
-    std::ostringstream out;
-    for (int64_t ply = 0; ply <= 80; ply += 2) {
-      performance_tracker().rated[1].push_back({best, value, -400});
-      follow_player(1, ply, out);
-    }
-    const double balance = player_level().balance;
-    set_stated_opponent_elo(std::nullopt);
-    reset_player_level();
-    reset_tracker();
-    return balance;
-  };
-  EXPECT_DOUBLE_EQ(balanceAfter(0, 20), BALANCE_MIN);
-  EXPECT_DOUBLE_EQ(balanceAfter(0, 0), 0);
-  EXPECT_DOUBLE_EQ(balanceAfter(1000, 0), 0);  // best scores beyond any counted range
-  constexpr double none = std::numeric_limits<double>::infinity();
-  EXPECT_DOUBLE_EQ(balance_floor(CLIMB_END_ESTIMATE - 1), BALANCE_MIN);
-  EXPECT_DOUBLE_EQ(balance_floor(CLIMB_END_ESTIMATE), 0);
-  EXPECT_DOUBLE_EQ(balance_floor(none), 0);
+  reset_player_level();
+  reset_tracker();
+  set_stated_opponent_elo(1500);
+  std::vector<RatedMove>& black = performance_tracker().rated[1];
+  std::ostringstream out;
+  // The engine stands 400 cp better after every move of the player: 70 a move into the
+  // balance, the level keeping up, until the floor.
+  for (int64_t ply = 0; ply <= 40; ply += 2) {
+    black.push_back({1000, 0, -400});
+    follow_player(1, ply, out);
+  }
+  EXPECT_DOUBLE_EQ(player_level().balance, BALANCE_MIN);
+  EXPECT_DOUBLE_EQ(player_level().level, 1500 + BALANCE_MIN);
+  set_stated_opponent_elo(std::nullopt);
+  reset_player_level();
+  reset_tracker();
 }
 
 TEST(PlayerLevel, PastTheLabelMapTheLevelPlaysFullStrength) {

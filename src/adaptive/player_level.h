@@ -103,11 +103,13 @@ constexpr double ENGINE_EDGE_FROM = 300;
 constexpr double ENGINE_EDGE_CAP = 700;
 constexpr double ENGINE_EDGE_GAIN = 0.5;
 // What the chooser's concessions are worth: the balance raises the level to make up for them,
-// so estimate plus balance reads a player above their rating. Over 445 game sides of five
-// forms of this mode at 60 s + 0.6 s it read them 145 above (the median after 40 plies; the
-// reading's slope against the rating 1.00): `tools/calibration/adaptive-report.py
-// --fit-concessions`. The performance line adds balance less this to the estimate it shows.
-constexpr double READING_CONCESSIONS = 145;
+// so estimate plus balance reads a player above their rating. Over 452 game sides of three
+// forms of this mode with the engine's edge at 60 s + 0.6 s it read them 252 above (the median
+// after 40 plies; the reading's slope against the rating 0.93), and the form in force, whose
+// games that figure left out, read them 244 above:
+// `tools/calibration/adaptive-report.py --fit-concessions`. The performance line adds balance
+// less this to the estimate it shows.
+constexpr double READING_CONCESSIONS = 252;
 // The edge for a player who stands `standing` cp after their latest rated move and whose
 // moves read `estimate` (without the balance; none is +infinity).
 double edge_shift(double standing, double estimate);

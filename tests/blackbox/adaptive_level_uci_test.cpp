@@ -97,8 +97,8 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
   EXPECT_LE(std::stoi(field(performance, "black_low")), std::stoi(field(performance, "black_estimate")));
   EXPECT_GE(std::stoi(field(performance, "black_high")), std::stoi(field(performance, "black_estimate")));
   // The shift of the player's reading goes with the player's side: the level line's balance
-  // less the 145 that the chooser's concessions are worth.
-  EXPECT_EQ(std::stoi(field(performance, "black_balance")), std::stoi(field(lastLevel, "balance")) - 145)
+  // less the 252 that the chooser's concessions are worth.
+  EXPECT_EQ(std::stoi(field(performance, "black_balance")), std::stoi(field(lastLevel, "balance")) - 252)
       << performance;
   EXPECT_EQ(field(performance, "white_balance"), "0") << performance;
 

@@ -11,7 +11,6 @@
 #include "bots/elo_label.h"
 #include "bots/elo_profile.h"
 #include "bots/label_map.h"
-#include "eval/weights.h"
 #include "search/tt.h"
 
 namespace talvek::adaptive {
@@ -192,16 +191,9 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
   // Beyond the strongest level measured, full strength (which measured above it) plays.
   const bool beyond = beyondLabelMap(label);
   const double internal = beyond ? double(INTERNAL_ELO_MAX) : internalEloOfLabel(label);
-  const int32_t* knowledge = eval::evalParams().KnowledgeScale;
-  const std::vector<int32_t> knowledgeBefore(knowledge, knowledge + eval::GROUP_WEIGHT_COUNT);
   applyElo(internal);
-  // Table entries hold scores of the other level's evaluation, unless the evaluation stayed the
-  // same (from about the label 2180 up every level evaluates with all its knowledge): there the
-  // table stays, as it does between the moves of a bot.
-  const bool sameEvaluation =
-      std::equal(knowledgeBefore.begin(), knowledgeBefore.end(), knowledge);
-  if (player.internal >= 0 && internal != player.internal && !sameEvaluation)
-    search::tt().clear();
+  // Table entries hold scores of the other level's evaluation.
+  if (player.internal >= 0 && internal != player.internal) search::tt().clear();
   player.internal = internal;
   player.full_strength = beyond;
   out << "info string player level " << label << " internal " << internalLevelText(internal)

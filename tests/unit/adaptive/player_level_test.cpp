@@ -15,12 +15,9 @@
 #include "adaptive/player_level.h"
 #include "bots/elo_label.h"
 #include "bots/elo_profile.h"
-#include "search/tt.h"
 
 using namespace talvek::adaptive;
 using namespace talvek::bots;
-using namespace talvek::search;
-using talvek::core::Move;
 
 namespace {
 
@@ -271,35 +268,6 @@ TEST(PlayerLevel, TheBalanceGoesNoLowerThanItsFloor) {
   set_stated_opponent_elo(std::nullopt);
   reset_player_level();
   reset_tracker();
-}
-
-TEST(PlayerLevel, TheTableStaysWhileTheLevelsEvaluationDoes) {
-  setLabelMap({});  // labels are internal levels
-  const uint64_t key = 0x1234567890abcdefULL;
-  // The level set from a stated rating, an entry stored, then one rated move after which the
-  // player stands 100 cp better: the level rises by 60 (50 of edge, 10 of balance).
-  const auto entryKeptFrom = [&](int stated) {
-    reset_player_level();
-    reset_tracker();
-    set_stated_opponent_elo(stated);
-    std::ostringstream out;
-    follow_player(1, 0, out);
-    const double first = player_level().internal;
-    tt().store(key, Move(5), 1, 1, 3, BOUND_EXACT, 0);
-    performance_tracker().rated[1].push_back({1000, 0, 100});
-    follow_player(1, 2, out);
-    EXPECT_EQ(player_level().internal, first + 60);
-    TTEntry entry;
-    return tt().probe(key, entry);
-  };
-  // From 2600 to 2660 every level evaluates with all its knowledge: the table stays. From
-  // 1000 to 1060 the evaluation changes with the level, and entries of the old one go.
-  EXPECT_TRUE(entryKeptFrom(2600));
-  EXPECT_FALSE(entryKeptFrom(1000));
-  set_stated_opponent_elo(std::nullopt);
-  reset_player_level();
-  reset_tracker();
-  tt().clear();
 }
 
 TEST(PlayerLevel, PastTheLabelMapTheLevelPlaysFullStrength) {

@@ -103,7 +103,7 @@ bool closest(const Ranking& r, size_t limit, Accept accept, Key key, size_t& cho
 
 bool concessionAllowed(const Ranking& r, const AdaptiveState& s, int64_t ply, int32_t c,
                        double share) {
-  if (ply < 14 || std::abs(c) > LEVEL_MARGIN || s.calm < 3 || ply - s.last_adjust < 12 ||
+  if (ply < 14 || !is_level(c) || s.calm < 3 || ply - s.last_adjust < 12 ||
       s.adjusts > 2 || r.candidates.size() < 4 || s.replies.size() < 6 || share < 0 ||
       share >= 0.9)
     return false;
@@ -143,7 +143,7 @@ Choice decide(const Ranking& r, AdaptiveState& s, int64_t ply, double u1, double
   const int32_t c = -r.best;  // the player's view
   if (ply < 8) return {r.bestIdx, "eroeffnung"};
   if (r.best >= CLEARLY_WINNING) return {r.bestIdx, "volle_staerke"};
-  s.calm = std::abs(c) <= LEVEL_MARGIN ? s.calm + 1 : 0;
+  s.calm = is_level(c) ? s.calm + 1 : 0;
   if (ply <= s.adjust_until) return {r.bestIdx, "anpassung_folge"};
   if (ply <= s.tactic_until) return {r.bestIdx, "taktik_folge"};
 

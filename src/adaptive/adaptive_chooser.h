@@ -38,6 +38,7 @@ struct AdaptiveDecision {
 
 // A position within this many cp of equality is level.
 constexpr int32_t LEVEL_MARGIN = 50;
+inline bool is_level(int32_t score) { return score >= -LEVEL_MARGIN && score <= LEVEL_MARGIN; }
 
 // The most reply bits the history keeps.
 constexpr size_t REPLY_HISTORY_BITS = 12;

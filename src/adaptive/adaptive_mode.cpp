@@ -1,7 +1,6 @@
 #include "adaptive/adaptive_mode.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "adaptive/full_strength.h"
 #include "adaptive/opening_variety.h"
@@ -102,8 +101,7 @@ bool levelPlays(const std::string& label) {
 constexpr double KEEPS_LEVEL_GAMES_FROM = 2000;
 
 bool keepsLevelGame(const AdaptiveDecision& decision) {
-  return player_level().level >= KEEPS_LEVEL_GAMES_FROM &&
-         std::abs(decision.best_for_player) <= LEVEL_MARGIN;
+  return player_level().level >= KEEPS_LEVEL_GAMES_FROM && is_level(decision.best_for_player);
 }
 
 // The chooser's candidate; at the player's level, where the level plays (above), its own

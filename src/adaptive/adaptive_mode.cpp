@@ -93,11 +93,10 @@ bool levelPlays(const std::string& label) {
   return std::find(std::begin(LABELS), std::end(LABELS), label) != std::end(LABELS);
 }
 
-// From this label up a level position gets the best candidate: players this strong keep every
-// edge the chooser or the level's blunders hand them there. Against stockfish's setting of
-// about 2240 the levels from 2000 to the map's end fell behind by 50 to 400 cp between plies 20
-// and 30 in most games, conceding or blundering in level games, and full strength, reached
-// later, held such a deficit but did not win it back. Where the engine stands better the
+// From this label up the level also plays its own move in a level position: players this
+// strong keep every edge the chooser hands them there. Against stockfish's setting of about
+// 2240 the levels from 2000 to the map's end, conceding in level games, fell behind by 50 to
+// 300 cp in most games before full strength was reached. Where the engine stands better the
 // chooser still gives back.
 constexpr double KEEPS_LEVEL_GAMES_FROM = 2000;
 
@@ -108,9 +107,8 @@ bool keepsLevelGame(const AdaptiveDecision& decision) {
 // The chooser's candidate; at the player's level, where the level plays (above), its own
 // choice with its noise and blunders instead. At full strength the level plays every move:
 // the balance makes up for the chooser's concessions by raising the level, and there it can
-// rise no further. From the label 2000 up a level position gets the best candidate (above).
-// Elsewhere the weaker of the chooser's candidate and the level's own move is played: the
-// chooser concedes, it never plays above the level. Its candidates come from a
+// rise no further. Elsewhere the weaker of the chooser's candidate and the level's own move is
+// played: the chooser concedes, it never plays above the level. Its candidates come from a
 // search without the level's noise and blunders, and picking the best of them whenever the
 // engine stood worse made a level play far above the bot of its label.
 RootMove playedMove(AdaptiveDecision& decision, const SearchResult& result, Move levelMove,
@@ -120,11 +118,8 @@ RootMove playedMove(AdaptiveDecision& decision, const SearchResult& result, Move
   const Move own = levelMove != NULL_MOVE ? levelMove : result.best_move;
   // A result without a move of its own (one built by hand, say) leaves the choice to the chooser.
   if (adaptive_strength() != AdaptiveStrength::Player || own == NULL_MOVE) return pick;
-  const bool levelsMove = levelPlays(decision.label) || player_level().full_strength;
-  if (!levelsMove && keepsLevelGame(decision)) {
-    decision.selected_for_player = state.expected = -lines[0].score;
-    return lines[0];
-  }
+  const bool levelsMove =
+      levelPlays(decision.label) || player_level().full_strength || keepsLevelGame(decision);
   const auto ownLine = std::find_if(lines.begin(), lines.end(),
                                     [&](const RootMove& line) { return line.move == own; });
   if (ownLine != lines.end()) {

@@ -235,7 +235,7 @@ TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelPlaysOnWhereTheChooserWouldHold) {
     std::vector<int32_t> scores;  // the engine's view, best first
     double level;                 // the label played
     const char* label;
-    size_t line;  // the line played: 1 is the level's own choice, 0 the best
+    size_t line;  // the line played: 1 is the level's own choice
   } cases[] = {
       {true, {30, 26, 24, 22, 21}, 1500, "halten", 1},
       // Standing 200 better, the chooser still gives back about 80 cp: the line at 130, below
@@ -246,9 +246,9 @@ TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelPlaysOnWhereTheChooserWouldHold) {
       // weaker, is played (the best the only line near equality, so no variation).
       {false, {-60, -100, -130, -140, -150}, 1500, "ausgleich", 1},
       // In a level position the chooser steers to the line at 0 (the only one near it, so no
-      // variation), below the level's own; from the label 2000 up the best line is played.
+      // variation), below the level's own; from the label 2000 up the level's own stands.
       {false, {45, 40, 0, -50, -70}, 1999, "ausgleich", 2},
-      {false, {45, 40, 0, -50, -70}, 2000, "ausgleich", 0},
+      {false, {45, 40, 0, -50, -70}, 2000, "ausgleich", 1},
   };
   set_adaptive_strength(AdaptiveStrength::Player);
   for (const auto& c : cases) {

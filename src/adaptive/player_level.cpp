@@ -11,7 +11,6 @@
 #include "bots/elo_label.h"
 #include "bots/elo_profile.h"
 #include "bots/label_map.h"
-#include "search/strength.h"
 #include "search/tt.h"
 
 namespace talvek::adaptive {
@@ -193,11 +192,6 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
   const bool beyond = beyondLabelMap(label);
   const double internal = beyond ? double(INTERNAL_ELO_MAX) : internalEloOfLabel(label);
   applyElo(internal);
-  if (label >= PLAYS_WITHOUT_BLUNDERS_FROM) {
-    search::StrengthLimits limits = search::strengthLimits();
-    limits.blunder = 0;
-    search::setStrengthLimits(limits);
-  }
   // Table entries hold scores of the other level's evaluation.
   if (player.internal >= 0 && internal != player.internal) search::tt().clear();
   player.internal = internal;

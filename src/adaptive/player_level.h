@@ -102,12 +102,6 @@ constexpr double EDGE_GAIN = 1;
 constexpr double ENGINE_EDGE_FROM = 300;
 constexpr double ENGINE_EDGE_CAP = 700;
 constexpr double ENGINE_EDGE_GAIN = 0.5;
-// From this label up the level plays without its blunders (a blunder is any legal move, the
-// queen left hanging or a mate in one allowed), with its noise: players this strong punish
-// every one. Against stockfish's setting of about 2240 the levels from about 1700 to 2150 lost
-// 150 to 400 cp between plies 20 and 30 in most games that the player went on to win, and full
-// strength, reached later, held such a deficit but did not win it back.
-constexpr double PLAYS_WITHOUT_BLUNDERS_FROM = 2000;
 // What the chooser's concessions are worth: the balance raises the level to make up for them,
 // so estimate plus balance reads a player above their rating. Over 452 game sides of three
 // forms of this mode with the engine's edge at 60 s + 0.6 s it read them 252 above (the median

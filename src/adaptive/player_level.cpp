@@ -108,8 +108,9 @@ double beyondDeadZone(double standing, double deadZone, double cap, double gain)
 
 }  // namespace
 
-double edge_shift(double standing) {
+double edge_shift(double standing, double estimate) {
   if (standing > 0) return beyondDeadZone(standing, EDGE_DEAD_ZONE, EDGE_CAP, EDGE_GAIN);
+  if (estimate >= CLIMB_END_ESTIMATE) return 0;
   return beyondDeadZone(standing, ENGINE_EDGE_FROM, ENGINE_EDGE_CAP, ENGINE_EDGE_GAIN);
 }
 
@@ -169,14 +170,12 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
     if (newMove && player.balanced < rated.size()) {
       const double readElo =
           estimate ? estimate->estimate : std::numeric_limits<double>::infinity();
-      player.edge = edge_shift(rated.back().played);
-      // The way the level is still going toward its target, 0 once it has caught up.
-      const double pending = estimateTarget + player.balance + player.edge - player.level;
-      const int onItsWay = std::abs(pending) < LEVEL_STEP ? 0 : (pending > 0 ? 1 : -1);
-      for (; player.balanced < rated.size(); ++player.balanced) {
-        const double shift = balance_shift_at(rated, player.balanced, player.level, readElo);
-        if (onItsWay == 0 || (shift > 0) != (onItsWay > 0)) player.balance += shift;
-      }
+      player.edge = edge_shift(rated.back().played, readElo);
+      const bool caughtUp =
+          std::abs(estimateTarget + player.balance + player.edge - player.level) < LEVEL_STEP;
+      for (; player.balanced < rated.size(); ++player.balanced)
+        if (caughtUp)
+          player.balance += balance_shift_at(rated, player.balanced, player.level, readElo);
       player.balance = std::clamp(player.balance, BALANCE_MIN, BALANCE_MAX);
     }
   }

@@ -48,10 +48,8 @@ constexpr double LEVEL_STEP = 100;
 // above or below the player's real strength. The player's standing after each rated move
 // shows it: a player who keeps an edge is stronger than the level, one who stays behind
 // weaker. Each rated move adds BALANCE_GAIN Elo per 100 cp of the player's standing (the
-// player's view) beyond BALANCE_DEAD_ZONE, counted up to BALANCE_CAP, unless the level is still
-// on its way to its target in the direction the shift points (it would only be pushed further;
-// a shift the other way says the way is wrong: a level sinking toward an early, low estimate
-// of a player who keeps the game level or leads climbs at once),
+// player's view) beyond BALANCE_DEAD_ZONE, counted up to BALANCE_CAP, while the level has
+// caught up with its target (a level still on its way there would only be pushed further),
 // and what is added stays once the game is level again: it is what the estimate lacked.
 // Nothing is added while the game is already on its way back: when the player's edge (or
 // deficit) has shrunk by more than BALANCE_CLOSING cp over the last BALANCE_LOOKBACK rated
@@ -95,12 +93,12 @@ constexpr double EDGE_CAP = 400;
 constexpr double EDGE_GAIN = 1;
 // The engine's edge: from ENGINE_EDGE_FROM cp up, where the chooser plays the level's own
 // moves and gives nothing back, an engine that stands better lowers the level by
-// ENGINE_EDGE_GAIN Elo per cp beyond it, counted up to ENGINE_EDGE_CAP: a weak player drops
-// material early, and a level that only sank by the balance's slow steps kept it to the end; a
-// player who reads 1800 or more and falls that far behind has met a level above them (against
-// stockfish's settings of about 1700 and 1900 such levels won most of the games they led). At 1
-// Elo a cp the level sank so far below a player of about 700 that the player won most games.
-// Below that lead the chooser gives back what it gained.
+// ENGINE_EDGE_GAIN Elo per cp beyond it, counted up to ENGINE_EDGE_CAP, for a player whose moves
+// read weaker than CLIMB_END_ESTIMATE: a weak player drops material early, and a level that
+// only sank by the balance's slow steps kept it to the end. At 1 Elo a cp the level sank so far
+// below a player of about 700 that the player won most games. Below that lead the chooser
+// gives back what it gained, and for stronger players a level that fell at once threw its lead
+// away with its blunders, which they then punished beyond the lead.
 constexpr double ENGINE_EDGE_FROM = 300;
 constexpr double ENGINE_EDGE_CAP = 700;
 constexpr double ENGINE_EDGE_GAIN = 0.5;
@@ -112,8 +110,9 @@ constexpr double ENGINE_EDGE_GAIN = 0.5;
 // `tools/calibration/adaptive-report.py --fit-concessions`. The performance line adds balance
 // less this to the estimate it shows.
 constexpr double READING_CONCESSIONS = 252;
-// The edge for a player who stands `standing` cp after their latest rated move.
-double edge_shift(double standing);
+// The edge for a player who stands `standing` cp after their latest rated move and whose
+// moves read `estimate` (without the balance; none is +infinity).
+double edge_shift(double standing, double estimate);
 // The balance added for one rated move after which the player stands `standing` cp.
 double balance_shift(double standing);
 // The balance added for the player's rated move `index`: balance_shift of its standing, or 0

@@ -175,38 +175,45 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame
 }
 
 TEST(PlayerLevel, TheEdgeAnswersAtOnceAndGoesWithTheLead) {
-  // Elo for a player who stands `standing` cp after their latest move (1 a cp beyond 50).
+  // Elo for a player who stands `standing` cp after their latest move (1 a cp beyond 50) and
+  // whose moves read `estimate`.
+  constexpr double none = std::numeric_limits<double>::infinity();
   const struct {
-    double standing, shift;
-  } cases[] = {{0, 0}, {50, 0}, {-50, 0}, {100, 50}, {400, 350}, {30000, 350},
+    double standing, estimate, shift;
+  } cases[] = {{0, none, 0}, {50, 1500, 0}, {-50, 1500, 0}, {100, 1500, 50}, {400, none, 350},
+               {30000, 2000, 350},
                // an engine that stands better lowers the level (half an Elo a cp) only from
-               // 300 cp up
-               {-300, 0}, {-400, -50}, {-30000, -200}};
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(edge_shift(c.standing), c.shift) << c.standing;
+               // 300 cp up, and only for a player who reads below 1800
+               {-300, 1500, 0}, {-400, 1500, -50}, {-30000, 1799, -200}, {-400, 1800, 0},
+               {-30000, none, 0}};
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(edge_shift(c.standing, c.estimate), c.shift) << c.standing;
 }
 
-TEST(PlayerLevel, ALevelOnItsWayTakesOnlyTheShiftsThatPointTheOtherWay) {
-  // From a stated 2000 the level sinks toward a low estimate (three counted moves of a large
-  // loss); the balance then takes a level game's climb at once, but not an engine's lead.
-  const auto balanceAfter = [](double played) {
+TEST(PlayerLevel, TheEnginesEdgeFollowsThePlayersReading) {
+  const auto edgeAfter = [](double value) {
     reset_player_level();
     reset_tracker();
-    set_stated_opponent_elo(2000);
+    set_stated_opponent_elo(1500);
     std::ostringstream out;
     follow_player(1, 0, out);
-    for (int i = 0; i < 3; ++i) performance_tracker().rated[1].push_back({0, 90, played});
-    const double target = target_level(2000, STATED_PRIOR_SIGMA, performance_tracker().estimate(1));
+    // Three counted moves of the given value, the last leaving the engine 500 cp ahead.
+    for (double played : {0.0, 0.0, -500.0})
+      performance_tracker().rated[1].push_back({0, value, played});
+    const std::optional<GameEstimate> estimate = performance_tracker().estimate(1);
     follow_player(1, 2, out);
-    const double balance = player_level().balance;
+    const double edge = player_level().edge;
     reset_player_level();
     reset_tracker();
     set_stated_opponent_elo(std::nullopt);
-    return std::pair{target, balance};
+    return std::pair{estimate ? estimate->estimate : 0.0, edge};
   };
-  const auto [levelTarget, climbed] = balanceAfter(0);
-  ASSERT_LT(levelTarget, 2000 - LEVEL_STEP) << "the level is on its way down";
-  EXPECT_DOUBLE_EQ(climbed, 3 * CLIMB_GAIN);
-  EXPECT_DOUBLE_EQ(balanceAfter(-100).second, 0) << "an engine's lead would push it further";
+  const auto [weakReading, weakEdge] = edgeAfter(300);
+  ASSERT_LT(weakReading, CLIMB_END_ESTIMATE);
+  EXPECT_DOUBLE_EQ(weakEdge, -100);
+  const auto [strongReading, strongEdge] = edgeAfter(0);
+  ASSERT_GE(strongReading, CLIMB_END_ESTIMATE);
+  EXPECT_DOUBLE_EQ(strongEdge, 0);
 }
 
 TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
@@ -234,9 +241,8 @@ TEST(PlayerLevel, TheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
   EXPECT_EQ(after(6, {400}), (V{20, 350, 1770}));
   EXPECT_EQ(after(8, {400}), (V{20, 350, 1870}));
   EXPECT_EQ(after(10, {400}), (V{90, 350, 1940}));
-  // Once the game is level again the edge is gone and the balance stays; the level on its way
-  // down takes the level game's climb.
-  EXPECT_EQ(after(12, {0}), (V{90 + CLIMB_GAIN, 0, 1840}));
+  // Once the game is level again the edge is gone and the balance stays.
+  EXPECT_EQ(after(12, {0}), (V{90, 0, 1840}));
   // A new game starts afresh.
   reset_player_level();
   reset_tracker();
@@ -252,13 +258,13 @@ TEST(PlayerLevel, TheBalanceGoesNoLowerThanItsFloor) {
   std::vector<RatedMove>& black = performance_tracker().rated[1];
   std::ostringstream out;
   // The engine stands 400 cp better after every move of the player: 70 a move into the
-  // balance, the level keeping up, until the floor; the engine's edge comes on top.
+  // balance, the level keeping up, until the floor.
   for (int64_t ply = 0; ply <= 40; ply += 2) {
     black.push_back({1000, 0, -400});
     follow_player(1, ply, out);
   }
   EXPECT_DOUBLE_EQ(player_level().balance, BALANCE_MIN);
-  EXPECT_DOUBLE_EQ(player_level().level, 1500 + BALANCE_MIN + edge_shift(-400));
+  EXPECT_DOUBLE_EQ(player_level().level, 1500 + BALANCE_MIN);
   set_stated_opponent_elo(std::nullopt);
   reset_player_level();
   reset_tracker();

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""How far the moves of each opponent of Adaptive fall short of the tracker's best move.
+
+Reads a replay of logged games (`talvek --tracker-replay`, one `<game> <mover> <side> <ply>
+<best> <played> <value>` line per move) and prints, per mover other than Adaptive's side and
+for moves up to a few game plies, the quartiles over game sides of the mean centipawn loss
+(best minus played, 0 to 300) and of the mean move value, counting only moves whose best score
+lay within 300 cp of equality.
+
+    tools/tracker/loss_by_opponent.py reports/tracker/adaptive27-moves.txt [--plies 20 30 40]
+
+Python 3 standard library only.
+"""
+
+import argparse
+import collections
+import statistics
+
+DECIDED_CP = 300
+LOSS_CAP_CP = 300
+MIN_MOVES = 4
+
+
+def read_sides(path):
+    sides = collections.defaultdict(list)
+    with open(path) as f:
+        for line in f:
+            if line.startswith('#'):
+                continue
+            game, mover, _side, ply, best, played, value = line.split()
+            if mover.startswith('adaptive'):
+                continue
+            sides[(game, mover)].append((int(ply), float(best), float(played), float(value)))
+    return sides
+
+
+def quartiles(values, digits):
+    return '/'.join(f'{q:.{digits}f}' for q in statistics.quantiles(values, n=4))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('moves')
+    parser.add_argument('--plies', type=int, nargs='+', default=[20, 30, 40])
+    args = parser.parse_args()
+    sides = read_sides(args.moves)
+    for last in args.plies:
+        per_mover = collections.defaultdict(list)
+        for (_game, mover), moves in sides.items():
+            counted = [(b, p, v) for (ply, b, p, v) in moves
+                       if ply <= last and abs(b) <= DECIDED_CP]
+            if len(counted) < MIN_MOVES:
+                continue
+            loss = statistics.mean(min(LOSS_CAP_CP, max(0, b - p)) for b, p, _v in counted)
+            value = statistics.mean(v for _b, _p, v in counted)
+            per_mover[mover].append((loss, value))
+        print(f'moves up to ply {last} (quartiles over game sides)')
+        for mover in sorted(per_mover):
+            rows = per_mover[mover]
+            print(f'  {mover:<8} sides {len(rows):3}  cp loss {quartiles([r[0] for r in rows], 0)}'
+                  f'  move value {quartiles([r[1] for r in rows], 1)}')
+
+
+if __name__ == '__main__':
+    main()

@@ -49,15 +49,15 @@ BAND_WIDTH = 300
 
 
 def read_moves(path):
-    """{(game, side): {"mover": id, "moves": [(ply, best, value)]}}"""
+    """{(game, side): {"mover": id, "moves": [(ply, best, value, played)]}}"""
     sides = {}
     with open(path) as f:
         for line in f:
             if line.startswith("#") or not line.strip():
                 continue
-            game, mover, side, ply, best, _played, value = line.split()
+            game, mover, side, ply, best, played, value = line.split()
             entry = sides.setdefault((game, side), {"mover": mover, "moves": []})
-            entry["moves"].append((int(ply), float(best), float(value)))
+            entry["moves"].append((int(ply), float(best), float(value), float(played)))
     return sides
 
 
@@ -70,7 +70,7 @@ def read_ratings(path, max_margin):
 
 def estimate(moves, c):
     """The engine's estimate: (estimate, low, high, sigma, n, firm) or None."""
-    values = [v for _ply, best, v in moves if abs(best) <= c["decided"]]
+    values = [v for _ply, best, v, _played in moves if abs(best) <= c["decided"]]
     if not values:
         return None
     n = len(values)
@@ -90,7 +90,7 @@ def estimate(moves, c):
 def whole_game_means(sides, ratings, decided):
     rows = []
     for entry in sides.values():
-        values = [v for _ply, best, v in entry["moves"] if abs(best) <= decided]
+        values = [v for _ply, best, v, _played in entry["moves"] if abs(best) <= decided]
         if len(values) >= MIN_WHOLE_GAME_MOVES and entry["mover"] in ratings:
             rating, uncertainty = ratings[entry["mover"]]
             rows.append((sum(values) / len(values), values, rating, uncertainty))
@@ -157,7 +157,7 @@ def fit(sides, ratings):
          "residual": 0.0, "move_variance": move_variance, "range_z": 1.0}
     errors, sampling = [], []
     for m, values, rating, _u in rows:
-        e = estimate([(0, 0.0, v) for v in values], c)
+        e = estimate([(0, 0.0, v, 0.0) for v in values], c)
         errors.append((e[0] - rating) ** 2)
         sampling.append(e[3] ** 2)
     c["residual"] = math.sqrt(max(0.0, statistics.mean(errors) - statistics.mean(sampling)))
@@ -172,7 +172,7 @@ def prefix_estimates(sides, ratings, c):
         if entry["mover"] not in ratings:
             continue
         rating = ratings[entry["mover"]][0]
-        last = max(p for p, _b, _v in entry["moves"])
+        last = max(m[0] for m in entry["moves"])
         for point in CHECK_PLIES + ["end"]:
             limit = last if point == "end" else point
             if point != "end" and last < point:

@@ -16,22 +16,11 @@ import argparse
 import collections
 import statistics
 
+from fit_tracker import read_moves
+
 DECIDED_CP = 300
 LOSS_CAP_CP = 300
 MIN_MOVES = 4
-
-
-def read_sides(path):
-    sides = collections.defaultdict(list)
-    with open(path) as f:
-        for line in f:
-            if line.startswith('#'):
-                continue
-            game, mover, _side, ply, best, played, value = line.split()
-            if mover.startswith('adaptive'):
-                continue
-            sides[(game, mover)].append((int(ply), float(best), float(played), float(value)))
-    return sides
 
 
 def quartiles(values, digits):
@@ -43,17 +32,18 @@ def main():
     parser.add_argument('moves')
     parser.add_argument('--plies', type=int, nargs='+', default=[20, 30, 40])
     args = parser.parse_args()
-    sides = read_sides(args.moves)
+    sides = [entry for entry in read_moves(args.moves).values()
+             if not entry["mover"].startswith('adaptive')]
     for last in args.plies:
         per_mover = collections.defaultdict(list)
-        for (_game, mover), moves in sides.items():
-            counted = [(b, p, v) for (ply, b, p, v) in moves
+        for entry in sides:
+            counted = [(b, p, v) for (ply, b, v, p) in entry["moves"]
                        if ply <= last and abs(b) <= DECIDED_CP]
             if len(counted) < MIN_MOVES:
                 continue
             loss = statistics.mean(min(LOSS_CAP_CP, max(0, b - p)) for b, p, _v in counted)
             value = statistics.mean(v for _b, _p, v in counted)
-            per_mover[mover].append((loss, value))
+            per_mover[entry["mover"]].append((loss, value))
         print(f'moves up to ply {last} (quartiles over game sides)')
         for mover in sorted(per_mover):
             rows = per_mover[mover]

@@ -128,7 +128,8 @@ RootMove playedMove(AdaptiveDecision& decision, const SearchResult& result, Move
     return *ownLine;
   }
   // A move beyond the candidates (a blunder, say) scores below them all; its score is unknown,
-  // the best line's stands in.
+  // the best line's stands in, for the decision line and the chooser's expectation too.
+  decision.selected_for_player = state.expected = -result.score;
   return {own, result.score, {own}};
 }
 

@@ -264,6 +264,25 @@ TEST_F(AdaptiveMode, AtThePlayersLevelTheLevelPlaysOnWhereTheChooserWouldHold) {
     EXPECT_EQ(words[LABEL], c.label);
     EXPECT_EQ(chosen.move, result.lines[c.line].move) << c.label << " at " << c.level;
   }
+  // The level's own move beyond the candidates (a blunder, say) has no score of its own: the
+  // best line's stands in, for the decision line and the chooser's expectation as for the
+  // reported move, where the chooser would have steered to the line at 0.
+  SearchResult result = openingResult(pos);
+  const int32_t scores[] = {45, 40, 0, -50, -70};
+  for (size_t k = 0; k < result.lines.size(); ++k) result.lines[k].score = scores[k];
+  result.score = result.lines[0].score;
+  const Move beyond = findLegalMove(pos, "h2h4");
+  reset_adaptive_game();
+  player_level().level = 1500;
+  RootMove chosen;
+  const std::vector<std::string> words =
+      decide(pos, result, SearchRequest{}, {pos.key}, chosen, beyond);
+  EXPECT_EQ(words[LABEL], "ausgleich");
+  EXPECT_EQ(chosen.move, beyond);
+  EXPECT_EQ(chosen.score, result.score);
+  EXPECT_EQ(words[SELECTED], "h2h4");
+  EXPECT_EQ(words[AFTER], std::to_string(-result.score));
+  EXPECT_EQ(adaptive_game().state.expected, -result.score);
   reset_player_level();
 }
 

@@ -3,6 +3,7 @@
 
     tools/calibration/adaptive-report.py [--concessions N] <fit.json> <adaptive id> <logDir>...
     tools/calibration/adaptive-report.py --fit-concessions [--ply P] <fit.json> <logDir>...
+    tools/calibration/adaptive-report.py --pool <opponent> <logDir>...
 
 For each opponent of the participant <adaptive id> in the logs: games, Adaptive's wins, draws
 and losses, its score, the draw rate and the mean game length, and what Adaptive read of the
@@ -65,14 +66,46 @@ def ratings_of(fit_path):
         return {p["id"]: p["rating"] for p in json.load(f)["participants"] if p["games"] > 0}
 
 
+def adaptive_side(game):
+    """(Adaptive's id, its opponent, its points), or None unless exactly one side is Adaptive."""
+    adaptive = [side for side in (game["white"], game["black"]) if side.startswith("adaptive")]
+    if len(adaptive) != 1:
+        return None
+    white = game["white"] == adaptive[0]
+    points = {"1-0": 1.0, "0-1": 0.0, "1/2-1/2": 0.5}[game["result"]]
+    return adaptive[0], game["black"] if white else game["white"], points if white else 1 - points
+
+
+def pool(opponent, log_dirs):
+    per_dir = {}
+    for log_dir in log_dirs:
+        for game in read_games([log_dir]):
+            side = adaptive_side(game)
+            if side and side[1] == opponent:
+                per_dir.setdefault(log_dir, []).append(side[2])
+    scores = [points for dir_scores in per_dir.values() for points in dir_scores]
+    if len(scores) < 2:
+        sys.exit(f"fewer than two games of Adaptive against {opponent}")
+    mean, spread = statistics.mean(scores), statistics.stdev(scores)
+    for log_dir, dir_scores in per_dir.items():
+        error = spread / len(dir_scores) ** 0.5
+        offset = (statistics.mean(dir_scores) - mean) / error if error else 0.0
+        print(f"{log_dir}: {sum(dir_scores):g} of {len(dir_scores)}, "
+              f"{100 * statistics.mean(dir_scores):.0f} %, {offset:+.2f} standard errors")
+    margin = 1.96 * spread / len(scores) ** 0.5
+    low, high = max(mean - margin, 0.0), min(mean + margin, 1.0)
+    print(f"all {len(per_dir)} campaigns: {sum(scores):g} of {len(scores)}, {100 * mean:.1f} % "
+          f"(95 % interval {100 * low:.1f} to {100 * high:.1f} %)")
+
+
 def fit_concessions(fit_path, log_dirs, ply):
     ratings = ratings_of(fit_path)
     pairs = []
     for game in read_games(log_dirs):
-        adaptive = [side for side in (game["white"], game["black"]) if side.startswith("adaptive")]
-        if len(adaptive) != 1 or game["plies"] < ply:
+        side = adaptive_side(game)
+        if side is None or game["plies"] < ply:
             continue
-        opponent = game["black"] if game["white"] == adaptive[0] else game["white"]
+        opponent = side[1]
         read = reading_at(parse_levels(game.get("levels", "")), ply)
         if read and opponent in ratings:
             pairs.append((ratings[opponent], read[1]))
@@ -95,9 +128,14 @@ def main(argv):
     parser.add_argument("--ply", type=int, default=40, help="the ply --fit-concessions reads")
     parser.add_argument("--concessions", type=int, default=0,
                         help="taken off estimate plus balance in the report")
-    parser.add_argument("fit")
+    parser.add_argument("--pool", action="store_true",
+                        help="Adaptive's score per campaign and pooled: <opponent> <logDir>...")
+    parser.add_argument("fit", metavar="fit.json|opponent")
     parser.add_argument("rest", nargs="+", metavar="[adaptive id] logDir")
     args = parser.parse_args(argv[1:])
+    if args.pool:
+        pool(args.fit, args.rest)
+        return
     if args.fit_concessions:
         fit_concessions(args.fit, args.rest, args.ply)
         return

@@ -66,14 +66,19 @@ def ratings_of(fit_path):
         return {p["id"]: p["rating"] for p in json.load(f)["participants"] if p["games"] > 0}
 
 
+def side_of(game, player):
+    """(the opponent of `player`, `player`'s points) in a game `player` played."""
+    white = game["white"] == player
+    points = {"1-0": 1.0, "0-1": 0.0, "1/2-1/2": 0.5}[game["result"]]
+    return game["black"] if white else game["white"], points if white else 1.0 - points
+
+
 def adaptive_side(game):
     """(Adaptive's id, its opponent, its points), or None unless exactly one side is Adaptive."""
     adaptive = [side for side in (game["white"], game["black"]) if side.startswith("adaptive")]
     if len(adaptive) != 1:
         return None
-    white = game["white"] == adaptive[0]
-    points = {"1-0": 1.0, "0-1": 0.0, "1/2-1/2": 0.5}[game["result"]]
-    return adaptive[0], game["black"] if white else game["white"], points if white else 1 - points
+    return (adaptive[0], *side_of(game, adaptive[0]))
 
 
 def pool(opponent, log_dirs):
@@ -88,10 +93,10 @@ def pool(opponent, log_dirs):
         sys.exit(f"fewer than two games of Adaptive against {opponent}")
     mean, spread = statistics.mean(scores), statistics.stdev(scores)
     for log_dir, dir_scores in per_dir.items():
-        error = spread / len(dir_scores) ** 0.5
-        offset = (statistics.mean(dir_scores) - mean) / error if error else 0.0
+        dir_mean, error = statistics.mean(dir_scores), spread / len(dir_scores) ** 0.5
+        offset = (dir_mean - mean) / error if error else 0.0
         print(f"{log_dir}: {sum(dir_scores):g} of {len(dir_scores)}, "
-              f"{100 * statistics.mean(dir_scores):.0f} %, {offset:+.2f} standard errors")
+              f"{100 * dir_mean:.0f} %, {offset:+.2f} standard errors")
     margin = 1.96 * spread / len(scores) ** 0.5
     low, high = max(mean - margin, 0.0), min(mean + margin, 1.0)
     print(f"all {len(per_dir)} campaigns: {sum(scores):g} of {len(scores)}, {100 * mean:.1f} % "
@@ -147,11 +152,9 @@ def main(argv):
     for game in read_games(log_dirs):
         if adaptive not in (game["white"], game["black"]):
             continue
-        white = game["white"] == adaptive
-        opponent = game["black"] if white else game["white"]
-        points = {"1-0": 1.0, "0-1": 0.0, "1/2-1/2": 0.5}[game["result"]]
+        opponent, points = side_of(game, adaptive)
         row = per_opponent.setdefault(opponent, {"scores": [], "plies": [], "games": []})
-        row["scores"].append(points if white else 1.0 - points)
+        row["scores"].append(points)
         row["plies"].append(game["plies"])
         row["games"].append((parse_levels(game.get("levels", ""), concessions), game["plies"]))
 

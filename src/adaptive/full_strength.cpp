@@ -35,16 +35,12 @@ bool is_full_strength(const StrengthSettings& settings) {
 
 bool at_full_strength() { return is_full_strength(current_strength()); }
 
-FullStrengthScope::FullStrengthScope()
-    : saved_(current_strength()), savedFull_(is_full_strength(saved_)) {
+FullStrengthScope::FullStrengthScope() : saved_(current_strength()) {
+  if (!is_full_strength(saved_)) sideTable_.emplace();
   fullStrength();
   set_thread_count(1);
-  if (!savedFull_) tt().clear();
 }
 
-FullStrengthScope::~FullStrengthScope() {
-  restore_strength(saved_);
-  if (!savedFull_) tt().clear();
-}
+FullStrengthScope::~FullStrengthScope() { restore_strength(saved_); }
 
 }  // namespace talvek::adaptive

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "eval/weights.h"
 #include "search/strength.h"
+#include "search/tt.h"
 
 namespace talvek::adaptive {
 
@@ -22,9 +24,9 @@ void restore_strength(const StrengthSettings& settings);
 bool is_full_strength(const StrengthSettings& settings);
 bool at_full_strength();
 
-// Full strength and one search thread while it lives. The transposition table is cleared on
-// entry and on exit when the saved settings were weaker: its scores belong to the other
-// evaluation.
+// Full strength and one search thread while it lives. When the saved settings were weaker, its
+// searches use the side table: the game table's scores belong to the other evaluation, and
+// the level's search keeps its table warm from move to move, as its bot's does.
 class FullStrengthScope {
  public:
   FullStrengthScope();
@@ -34,7 +36,7 @@ class FullStrengthScope {
 
  private:
   StrengthSettings saved_;
-  bool savedFull_;
+  std::optional<search::SideTableScope> sideTable_;
 };
 
 }  // namespace talvek::adaptive

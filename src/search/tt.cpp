@@ -191,10 +191,37 @@ int TranspositionTable::hashfull() const {
   return int(used * 1000 / sample);
 }
 
-TranspositionTable& tt() {
+namespace {
+
+TranspositionTable& gameTable() {
   static TranspositionTable table;
   return table;
 }
+
+TranspositionTable& sideTable() {
+  static TranspositionTable table;
+  return table;
+}
+
+// Set and read while no search runs; a search's threads start after it is set.
+constinit std::atomic<bool> sideInForce{false};
+
+}  // namespace
+
+TranspositionTable& tt() {
+  return sideInForce.load(std::memory_order_relaxed) ? sideTable() : gameTable();
+}
+
+SideTableScope::SideTableScope() {
+  TranspositionTable& side = sideTable();
+  if (side.entry_count() == 0)
+    side.resize_mib(SIDE_TABLE_MIB);
+  else
+    side.clear();
+  sideInForce.store(true, std::memory_order_relaxed);
+}
+
+SideTableScope::~SideTableScope() { sideInForce.store(false, std::memory_order_relaxed); }
 
 int score_to_tt(int score, int ply) {
   if (score == SCORE_NONE) return score;

@@ -5,6 +5,7 @@
 // as relaxed atomics. A slot written by two threads at once, half of each, no longer checks out
 // against any key and reads as a miss, so no reader ever takes a torn entry for a hit.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -86,7 +87,21 @@ class TranspositionTable {
   uint8_t generation_ = 0;
 };
 
+// The table searches use: the game's, or the side table while a SideTableScope lives.
 TranspositionTable& tt();
+
+// While it lives, searches use a side table (SIDE_TABLE_MIB, allocated at first use and
+// cleared on entry) and the game's table keeps what it holds: a search under another
+// evaluation (the performance tracker's full-strength searches for a weakened level) neither
+// reads the game table's scores nor wipes the level's. Only while no search runs.
+constexpr int64_t SIDE_TABLE_MIB = 16;
+class SideTableScope {
+ public:
+  SideTableScope();
+  ~SideTableScope();
+  SideTableScope(const SideTableScope&) = delete;
+  SideTableScope& operator=(const SideTableScope&) = delete;
+};
 
 // Mate scores are stored relative to the storing node and turned back relative to the root
 // on reading, so a mate found below one node is read correctly at any ply.

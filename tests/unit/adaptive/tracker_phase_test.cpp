@@ -14,6 +14,7 @@
 #include "bots/elo_profile.h"
 #include "core/output.h"
 #include "search/thread_count.h"
+#include "search/tt.h"
 #include "uci/options.h"
 
 using namespace talvek::adaptive;
@@ -147,6 +148,27 @@ TEST_F(TrackerPhase, WeakerSettingsAreRestoredAfterwards) {
   weak.depth = 5;
   store_root_analysis(pos, weak);
   EXPECT_TRUE(snapshot().cache_fen.empty());
+}
+
+// The tracker's full-strength searches leave a weaker level's table as it was, and share the
+// table with full strength, whose evaluation they use.
+TEST_F(TrackerPhase, OnlyFullStrengthSharesItsTableWithTheTracker) {
+  for (const bool weaker : {true, false}) {
+    if (weaker) applyElo(1200);
+    const Position pos = play("e2e4 e7e5");
+    tt().clear();
+    const uint64_t levelKey = pos.key;
+    tt().store(levelKey, NULL_MOVE, 25, 0, 4, BOUND_EXACT, 0);
+    run_tracker_phase(request(1000), pos);
+    ASSERT_GE(snapshot().samples[WHITE], 1) << "weaker " << weaker;
+    TTEntry entry;
+    EXPECT_TRUE(tt().probe(levelKey, entry)) << "weaker " << weaker;
+    // The tracker searched the position of White's move: its root lands in the game's table
+    // only at full strength.
+    EXPECT_EQ(tt().probe(start.key, entry), !weaker) << "weaker " << weaker;
+    fullStrength();
+    reset_tracker();
+  }
 }
 
 }  // namespace

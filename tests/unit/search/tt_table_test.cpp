@@ -273,6 +273,27 @@ TEST(TranspositionTable, HashfullCountsCurrentEntriesAmongTheFirstThousand) {
 }
 
 // Four threads hammer one bucket; every hit must be exactly what was written for that key.
+// The game's table keeps its entries through a side table's scope, and the side table starts
+// empty each time.
+TEST(TranspositionTable, SideTableScopeLeavesTheGameTableAlone) {
+  const uint64_t gameKey = makeKey(7, 8), sideKey = makeKey(9, 10);
+  tt().clear();
+  tt().store(gameKey, Move(5), 30, 0, 6, BOUND_EXACT, 0);
+  TranspositionTable* const game = &tt();
+  for (int pass = 0; pass < 2; ++pass) {
+    SideTableScope side;
+    EXPECT_NE(&tt(), game);
+    EXPECT_EQ(tt().size_bytes(), size_t(SIDE_TABLE_MIB) << 20);
+    EXPECT_FALSE(found(tt(), gameKey));
+    EXPECT_FALSE(found(tt(), sideKey)) << "pass " << pass;
+    tt().store(sideKey, Move(6), 40, 0, 6, BOUND_EXACT, 0);
+  }
+  EXPECT_EQ(&tt(), game);
+  EXPECT_TRUE(found(tt(), gameKey));
+  EXPECT_FALSE(found(tt(), sideKey));
+  tt().clear();
+}
+
 TEST(TranspositionTable, ConcurrentCollidingWritersNeverTearEntries) {
   auto table = smallTable();
   std::vector<int> torn(4, 0), hits(4, 0);

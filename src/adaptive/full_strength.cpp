@@ -4,7 +4,6 @@
 
 #include "bots/elo_profile.h"
 #include "search/thread_count.h"
-#include "search/tt.h"
 
 namespace talvek::adaptive {
 

@@ -5,7 +5,6 @@
 // as relaxed atomics. A slot written by two threads at once, half of each, no longer checks out
 // against any key and reads as a miss, so no reader ever takes a torn entry for a hit.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 

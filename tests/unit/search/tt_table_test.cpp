@@ -272,7 +272,6 @@ TEST(TranspositionTable, HashfullCountsCurrentEntriesAmongTheFirstThousand) {
   EXPECT_EQ(table->hashfull(), 1);  // earlier generations do not count
 }
 
-// Four threads hammer one bucket; every hit must be exactly what was written for that key.
 // The game's table keeps its entries through a side table's scope, and the side table starts
 // empty each time.
 TEST(TranspositionTable, SideTableScopeLeavesTheGameTableAlone) {
@@ -294,6 +293,7 @@ TEST(TranspositionTable, SideTableScopeLeavesTheGameTableAlone) {
   tt().clear();
 }
 
+// Four threads hammer one bucket; every hit must be exactly what was written for that key.
 TEST(TranspositionTable, ConcurrentCollidingWritersNeverTearEntries) {
   auto table = smallTable();
   std::vector<int> torn(4, 0), hits(4, 0);

@@ -182,8 +182,12 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
   const double target = estimateTarget + player.balance + player.edge;
   if (!player.started)
     player.level = prior;
-  else if (newMove)
+  else if (newMove) {
+    const double before = player.level;
     player.level = step_toward(player.level, target, LEVEL_STEP);
+    if (player.full_strength && beyondLabelMap(int(std::lround(target + FULL_STRENGTH_HOLD))))
+      player.level = std::max(player.level, before);
+  }
   player.started = true;
   player.ply = ply;
 

@@ -41,6 +41,16 @@ constexpr double STATED_PRIOR_SIGMA = 200;
 constexpr double NEUTRAL_PRIOR_SIGMA = 400;
 // The most the level moves per move of the engine.
 constexpr double LEVEL_STEP = 100;
+// Full strength holds: once the level plays it, it gives way only to a target that lies
+// FULL_STRENGTH_HOLD or more below the map's last row. Stepping down from full strength to the
+// last row brings back all of the chooser's concessions at once (worth about
+// READING_CONCESSIONS, below), so the mode's strength fell by far more than one step of the
+// level: against stockfish's setting of about 2240 the level left full strength whenever the
+// engine had won a lead, the player, facing the last row and its concessions, took the lead
+// back, and full strength, reached again, did not win it back (26 % over 543 games of many
+// forms). While full strength holds above its target the balance waits, as it does for any
+// level on its way to its target.
+constexpr double FULL_STRENGTH_HOLD = 200;
 
 // The balance: what the estimate misses, read from the board. The estimate rates how well the
 // player's moves agree with a short search, and players of one rating differ in that (an engine

@@ -300,3 +300,30 @@ TEST(PlayerLevel, PastTheLabelMapTheLevelPlaysFullStrength) {
   reset_player_level();
   reset_tracker();
 }
+
+TEST(PlayerLevel, FullStrengthHoldsUntilTheTargetFallsWellBelowTheMapsEnd) {
+  LabelMap map;
+  map.points = {{1000, 800}, {2332, 2925}};
+  setLabelMap(map);
+  reset_player_level();
+  reset_tracker();
+  std::ostringstream out;
+  // No rated move: the stated rating alone is the target.
+  const auto levelAfter = [&](int64_t ply, int stated) {
+    set_stated_opponent_elo(stated);
+    follow_player(1, ply, out);
+    return std::pair{player_level().level, player_level().full_strength};
+  };
+  EXPECT_EQ(levelAfter(0, 2400), (std::pair{2400.0, true}));
+  // A target less than FULL_STRENGTH_HOLD below the map's end keeps full strength where it is...
+  EXPECT_EQ(levelAfter(2, 2333 - int(FULL_STRENGTH_HOLD)), (std::pair{2400.0, true}));
+  // ...one that far below lets it go, a step at a time.
+  EXPECT_EQ(levelAfter(4, 2332 - int(FULL_STRENGTH_HOLD)), (std::pair{2300.0, false}));
+  // Below full strength nothing holds.
+  EXPECT_EQ(levelAfter(6, 2100), (std::pair{2200.0, false}));
+  EXPECT_EQ(levelAfter(8, 2500), (std::pair{2300.0, false}));
+  setLabelMap({});
+  set_stated_opponent_elo(std::nullopt);
+  reset_player_level();
+  reset_tracker();
+}

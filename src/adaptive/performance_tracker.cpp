@@ -180,14 +180,14 @@ void print_performance() {
     std::lock_guard lock(tracker_mutex());
     text = performance_tracker().report(tracker_enabled());
     // What Adaptive adds to the estimate to read the player, for a page to show beside it: its
-    // balance less the concessions' worth; 0 for the other side and whenever Adaptive does not
-    // play at the player's level.
+    // balance less the concessions' worth where it played below full strength; 0 for the other
+    // side and whenever Adaptive does not play at the player's level.
     const PlayerLevel& player = player_level();
     const bool reading = adaptiveMode() && adaptive_strength() == AdaptiveStrength::Player;
     for (const int colour : {WHITE, BLACK})
       text += std::string(colour == WHITE ? " white" : " black") + "_balance " +
               std::to_string(reading && player.colour == colour
-                                 ? std::lround(player.balance - READING_CONCESSIONS)
+                                 ? std::lround(reading_balance(player))
                                  : 0);
   }
   std::lock_guard lock(outputMutex());

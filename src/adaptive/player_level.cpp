@@ -1,6 +1,7 @@
 #include "adaptive/player_level.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -140,6 +141,12 @@ double step_toward(double level, double target, double maxStep) {
   return level + std::clamp(target - level, -maxStep, maxStep);
 }
 
+double reading_balance(const PlayerLevel& level) {
+  const int below = level.recent - std::popcount(level.recent_full);
+  const double share = level.recent > 0 ? double(below) / level.recent : 1.0;
+  return level.balance - READING_CONCESSIONS * share;
+}
+
 PlayerLevel& player_level() {
   static PlayerLevel level;
   return level;
@@ -200,6 +207,11 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
   if (player.internal >= 0 && internal != player.internal) search::tt().clear();
   player.internal = internal;
   player.full_strength = beyond;
+  if (newMove) {
+    player.recent_full =
+        ((player.recent_full << 1) | (beyond ? 1u : 0u)) & ((1u << READING_WINDOW) - 1);
+    player.recent = std::min(player.recent + 1, READING_WINDOW);
+  }
   out << "info string player level " << label << " internal " << internalLevelText(internal)
       << " estimate ";
   if (estimate)

@@ -117,9 +117,15 @@ constexpr double ENGINE_EDGE_GAIN = 0.5;
 // forms of this mode with the engine's edge at 60 s + 0.6 s it read them 252 above (the median
 // after 40 plies; the reading's slope against the rating 0.93), and the form in force, whose
 // games that figure left out, read them 244 above:
-// `tools/calibration/adaptive-report.py --fit-concessions`. The performance line adds balance
-// less this to the estimate it shows.
+// `tools/calibration/adaptive-report.py --fit-concessions`. The chooser concedes only below
+// full strength, so the performance line adds to the estimate it shows the balance less this
+// times the share of the last READING_WINDOW levels played below full strength
+// (`reading_balance`). Fitted that way to the 785 game sides of the twenty-seventh,
+// thirty-eighth and forty-fourth forms the worth is 249 (`--fit-concessions --by-level`), where
+// the flat figure fitted to the same games shifts with how often the level played full
+// strength (213 there, 152 on the forty-fifth form's games).
 constexpr double READING_CONCESSIONS = 252;
+constexpr int READING_WINDOW = 6;
 // The edge for a player who stands `standing` cp after their latest rated move and whose
 // moves read `estimate` (without the balance; none is +infinity).
 double edge_shift(double standing, double estimate);
@@ -155,7 +161,14 @@ struct PlayerLevel {
   double balance = 0;    // Elo added to the target
   double edge = 0;       // Elo added to the target for the player's latest standing
   size_t balanced = 0;   // the player's rated moves taken into the balance
+  unsigned recent_full = 0;  // of the last `recent` levels, bit 0 the latest: full strength
+  int recent = 0;            // levels in recent_full, up to READING_WINDOW
 };
+
+// What the performance line adds to the player's estimate: the balance less the chooser's
+// concessions as far as the last READING_WINDOW levels played below full strength (all of
+// them before the first level).
+double reading_balance(const PlayerLevel& level);
 
 PlayerLevel& player_level();
 void reset_player_level();

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""adaptive-report.py --pool on a few logged games: per campaign and pooled scores."""
+"""adaptive-report.py on a few logged games: per campaign and pooled scores, and the readings
+with the concessions taken off where the levels played below full strength."""
 
 import json
 import os
@@ -50,6 +51,52 @@ class PoolTest(unittest.TestCase):
         self.assertNotEqual(code, 0)
         self.assertEqual(out, "")
         self.assertIn("fewer than two games of Adaptive against sf2000", err)
+
+
+class ReadingTest(unittest.TestCase):
+    # A map whose last row is 2272: levels above it play full strength.
+    MAP = "# label internal\nclock 60+0.6\n1000 800\n2272 2925\n"
+    # At ply 40 the estimate is 2000 and the balance 300, after the levels of plies 30 to 40.
+    GAME = {"white": "adaptive45", "black": "sf2000", "a": "adaptive45", "b": "sf2000",
+            "result": "1/2-1/2", "plies": 80,
+            "levels": "30:2100:2000:1800..2200:300 32:2300:2000:1800..2200:300 "
+                      "34:2300:2000:1800..2200:300 36:2300:2000:1800..2200:300 "
+                      "38:2300:2000:1800..2200:300 40:2400:2000:1800..2200:300"}
+
+    def run_report(self, *options):
+        with tempfile.TemporaryDirectory() as root:
+            with open(os.path.join(root, "map.txt"), "w") as f:
+                f.write(self.MAP)
+            with open(os.path.join(root, "fit.json"), "w") as f:
+                json.dump({"participants": [{"id": "sf2000", "rating": 2237, "games": 9}]}, f)
+            logs = os.path.join(root, "logs")
+            os.makedirs(logs)
+            with open(os.path.join(logs, "job-00000.jsonl"), "w") as f:
+                f.write(json.dumps(self.GAME) + "\n")
+                f.write(json.dumps(dict(self.GAME, levels=self.GAME["levels"].replace(":300", ":100"))) + "\n")
+            done = subprocess.run([sys.executable, REPORT, *options, "--map",
+                                   os.path.join(root, "map.txt"), os.path.join(root, "fit.json"),
+                                   *(["adaptive45"] if "--fit-concessions" not in options else []),
+                                   logs], capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            return done.stdout
+
+    def read_at_40(self, *options):
+        row = self.run_report(*options).splitlines()[2].split(" | ")
+        return row[8]
+
+    def test_concessions_come_off_as_far_as_the_levels_played_below_full_strength(self):
+        # Balances 300 and 100: estimate plus balance 2300 and 2100, median 2200.
+        self.assertEqual(self.read_at_40(), "2200 (2)")
+        self.assertEqual(self.read_at_40("--concessions", "252"), "1948 (2)")
+        # One of the last six levels (2100) played below full strength: 252 / 6 = 42 off.
+        self.assertEqual(self.read_at_40("--concessions", "252", "--by-level"), "2158 (2)")
+
+    def test_fits_the_worth_the_same_way(self):
+        # Read 2200 against 2237 before any concession: nothing leaves a median of 0 but -222.
+        out = self.run_report("--fit-concessions", "--by-level")
+        self.assertIn("taken off as far as the levels played below full strength, -222 leaves "
+                      "a median of 0", out)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """How Adaptive did in a campaign: its score against each opponent and its reading of them.
 
-    tools/calibration/adaptive-report.py [--concessions N] <fit.json> <adaptive id> <logDir>...
-    tools/calibration/adaptive-report.py --fit-concessions [--ply P] <fit.json> <logDir>...
+    tools/calibration/adaptive-report.py [--concessions N [--by-level]] <fit.json> <adaptive id> <logDir>...
+    tools/calibration/adaptive-report.py --fit-concessions [--by-level] [--ply P] <fit.json> <logDir>...
     tools/calibration/adaptive-report.py --pool <opponent> <logDir>...
 
 For each opponent of the participant <adaptive id> in the logs: games, Adaptive's wins, draws
@@ -14,10 +14,16 @@ games that lasted so long) against the opponent's rating in the fit, and how oft
 range held that rating then and at the end of the game. Ratings come from the fit JSON of
 `talvek --calibrate fit`; opponents it does not rate show "-".
 
+--by-level takes N off only as far as the last six levels (the entry's and the five before)
+played below full strength, where alone the chooser concedes, as the engine does from the
+forty-fifth form on; a level above the last row of the label map (--map, default the
+repository's data/calibration.txt) is full strength.
+
 --fit-concessions reads every Adaptive game side in the logs (the participant whose id starts
 with "adaptive") and prints what estimate plus balance after P plies (default 40) reads above
 the opponent's rating: the median over the game sides, the mean, and the slope of the
-least-squares line of the reading on the rating. The median is the engine's N.
+least-squares line of the reading on the rating. The median is the engine's N. With --by-level
+it prints the N that leaves a median of 0 when taken off that way.
 Python 3 standard library only.
 """
 
@@ -29,6 +35,9 @@ import statistics
 import sys
 
 CHECK_PLIES = [20, 40, 60]
+READING_WINDOW = 6
+DEFAULT_MAP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data",
+                           "calibration.txt")
 
 
 def read_games(log_dirs):
@@ -40,18 +49,35 @@ def read_games(log_dirs):
                         yield json.loads(line)
 
 
-def parse_levels(text, concessions=0):
-    """[(ply, reading, low, high)]: estimate and range plus balance, less the concessions'
-    worth; None fields before the first estimate."""
-    entries = []
+def last_map_label(path):
+    """The label of the map's last row: labels above it play full strength."""
+    last = None
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if len(words) == 2 and not words[0].startswith("#") and words[0].isdigit():
+                last = int(words[0])
+    if last is None:
+        sys.exit(f"{path}: no label rows")
+    return last
+
+
+def parse_levels(text, concessions=0, full_above=None):
+    """[(ply, reading, low, high, share)]: estimate and range plus balance, less the concessions'
+    worth (with full_above, times the share of the last six levels played at or below that
+    label); None fields before the first estimate."""
+    entries, below = [], []
     for entry in text.split():
-        ply, _label, estimate, rng, balance = entry.split(":")
+        ply, label, estimate, rng, balance = entry.split(":")
+        below.append(full_above is None or float(label) <= full_above)
+        share = sum(below[-READING_WINDOW:]) / len(below[-READING_WINDOW:])
         if estimate == "none":
-            entries.append((int(ply), None, None, None))
+            entries.append((int(ply), None, None, None, share))
             continue
         low, high = rng.split("..")
-        shift = int(balance) - concessions
-        entries.append((int(ply), int(estimate) + shift, int(low) + shift, int(high) + shift))
+        shift = int(balance) - concessions * share
+        entries.append((int(ply), int(estimate) + shift, int(low) + shift, int(high) + shift,
+                        share))
     return entries
 
 
@@ -103,19 +129,33 @@ def pool(opponent, log_dirs):
           f"(95 % interval {100 * low:.1f} to {100 * high:.1f} %)")
 
 
-def fit_concessions(fit_path, log_dirs, ply):
+def fit_concessions(fit_path, log_dirs, ply, full_above):
     ratings = ratings_of(fit_path)
-    pairs = []
+    pairs, shares = [], []
     for game in read_games(log_dirs):
         side = adaptive_side(game)
         if side is None or game["plies"] < ply:
             continue
         opponent = side[1]
-        read = reading_at(parse_levels(game.get("levels", "")), ply)
+        read = reading_at(parse_levels(game.get("levels", ""), 0, full_above), ply)
         if read and opponent in ratings:
             pairs.append((ratings[opponent], read[1]))
+            shares.append(read[4])
     if len(pairs) < 2:
         sys.exit("fewer than two rated game sides")
+    if full_above is not None:
+        # The median of over - n * share falls as n grows: bisect for the n that makes it 0.
+        low, high = -5000.0, 5000.0
+        for _ in range(60):
+            n = (low + high) / 2
+            if statistics.median(read - rating - n * share
+                                 for (rating, read), share in zip(pairs, shares)) > 0:
+                low = n
+            else:
+                high = n
+        print(f"{len(pairs)} game sides at ply {ply}: taken off as far as the levels played "
+              f"below full strength, {(low + high) / 2:.0f} leaves a median of 0")
+        return
     over = [read - rating for rating, read in pairs]
     mean_rating = statistics.mean(r for r, _ in pairs)
     mean_read = statistics.mean(read for _, read in pairs)
@@ -133,6 +173,11 @@ def main(argv):
     parser.add_argument("--ply", type=int, default=40, help="the ply --fit-concessions reads")
     parser.add_argument("--concessions", type=int, default=0,
                         help="taken off estimate plus balance in the report")
+    parser.add_argument("--by-level", action="store_true",
+                        help="take the concessions off only where the levels played below full "
+                             "strength")
+    parser.add_argument("--map", default=DEFAULT_MAP,
+                        help="the label map whose last row --by-level reads")
     parser.add_argument("--pool", action="store_true",
                         help="Adaptive's score per campaign and pooled: <opponent> <logDir>...")
     parser.add_argument("fit", metavar="fit.json|opponent")
@@ -141,8 +186,9 @@ def main(argv):
     if args.pool:
         pool(args.fit, args.rest)
         return
+    full_above = last_map_label(args.map) if args.by_level else None
     if args.fit_concessions:
-        fit_concessions(args.fit, args.rest, args.ply)
+        fit_concessions(args.fit, args.rest, args.ply, full_above)
         return
     if len(args.rest) < 2:
         parser.error("the report needs <adaptive id> and at least one <logDir>")
@@ -156,7 +202,8 @@ def main(argv):
         row = per_opponent.setdefault(opponent, {"scores": [], "plies": [], "games": []})
         row["scores"].append(points)
         row["plies"].append(game["plies"])
-        row["games"].append((parse_levels(game.get("levels", ""), concessions), game["plies"]))
+        row["games"].append((parse_levels(game.get("levels", ""), concessions, full_above),
+                             game["plies"]))
 
     header = ["opponent", "rating", "games", "+ = -", "score", "draws", "mean moves"]
     header += [f"read at ply {p}" for p in CHECK_PLIES] + ["range holds at 40", "at the end"]

@@ -327,3 +327,28 @@ TEST(PlayerLevel, FullStrengthHoldsUntilTheTargetFallsWellBelowTheMapsEnd) {
   reset_player_level();
   reset_tracker();
 }
+
+TEST(PlayerLevel, TheReadingTakesOffTheConcessionsOnlyWhereTheLevelPlayedBelowFullStrength) {
+  LabelMap map;
+  map.points = {{1000, 800}, {2332, 2925}};
+  setLabelMap(map);
+  reset_player_level();
+  reset_tracker();
+  EXPECT_DOUBLE_EQ(reading_balance(player_level()), -READING_CONCESSIONS) << "before any level";
+  std::ostringstream out;
+  const auto readingAfter = [&](int64_t ply, int stated) {
+    set_stated_opponent_elo(stated);
+    follow_player(1, ply, out);
+    return reading_balance(player_level());
+  };
+  EXPECT_DOUBLE_EQ(readingAfter(0, 2400), 0);  // full strength concedes nothing
+  EXPECT_DOUBLE_EQ(readingAfter(0, 2400), 0);  // the same move searched again counts once
+  EXPECT_DOUBLE_EQ(readingAfter(2, 1000), -READING_CONCESSIONS / 2);
+  for (int64_t ply = 4; ply <= 10; ply += 2) readingAfter(ply, 1000);
+  // Six levels below full strength in a row: all of the concessions.
+  EXPECT_DOUBLE_EQ(readingAfter(12, 1000), -READING_CONCESSIONS);
+  setLabelMap({});
+  set_stated_opponent_elo(std::nullopt);
+  reset_player_level();
+  reset_tracker();
+}

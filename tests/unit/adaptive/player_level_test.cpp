@@ -32,6 +32,23 @@ GameEstimate estimateOf(double elo, double sigma) {
   return e;
 }
 
+// A label map whose last row is 2332 and a fresh game; the scope's end takes both away again.
+struct MapEndingAt2332 {
+  MapEndingAt2332() {
+    LabelMap map;
+    map.points = {{1000, 800}, {2332, 2925}};
+    setLabelMap(map);
+    reset_player_level();
+    reset_tracker();
+  }
+  ~MapEndingAt2332() {
+    setLabelMap({});
+    set_stated_opponent_elo(std::nullopt);
+    reset_player_level();
+    reset_tracker();
+  }
+};
+
 }  // namespace
 
 TEST(PlayerLevel, ReadsWellFormedOpponents) {
@@ -302,11 +319,7 @@ TEST(PlayerLevel, PastTheLabelMapTheLevelPlaysFullStrength) {
 }
 
 TEST(PlayerLevel, FullStrengthHoldsUntilTheTargetFallsWellBelowTheMapsEnd) {
-  LabelMap map;
-  map.points = {{1000, 800}, {2332, 2925}};
-  setLabelMap(map);
-  reset_player_level();
-  reset_tracker();
+  const MapEndingAt2332 map;
   std::ostringstream out;
   // No rated move: the stated rating alone is the target.
   const auto levelAfter = [&](int64_t ply, int stated) {
@@ -322,18 +335,10 @@ TEST(PlayerLevel, FullStrengthHoldsUntilTheTargetFallsWellBelowTheMapsEnd) {
   // Below full strength nothing holds.
   EXPECT_EQ(levelAfter(6, 2100), (std::pair{2200.0, false}));
   EXPECT_EQ(levelAfter(8, 2500), (std::pair{2300.0, false}));
-  setLabelMap({});
-  set_stated_opponent_elo(std::nullopt);
-  reset_player_level();
-  reset_tracker();
 }
 
 TEST(PlayerLevel, TheReadingTakesOffTheConcessionsOnlyWhereTheLevelPlayedBelowFullStrength) {
-  LabelMap map;
-  map.points = {{1000, 800}, {2332, 2925}};
-  setLabelMap(map);
-  reset_player_level();
-  reset_tracker();
+  const MapEndingAt2332 map;
   EXPECT_DOUBLE_EQ(reading_balance(player_level()), -READING_CONCESSIONS) << "before any level";
   std::ostringstream out;
   const auto readingAfter = [&](int64_t ply, int stated) {
@@ -347,8 +352,4 @@ TEST(PlayerLevel, TheReadingTakesOffTheConcessionsOnlyWhereTheLevelPlayedBelowFu
   for (int64_t ply = 4; ply <= 10; ply += 2) readingAfter(ply, 1000);
   // Six levels below full strength in a row: all of the concessions.
   EXPECT_DOUBLE_EQ(readingAfter(12, 1000), -READING_CONCESSIONS);
-  setLabelMap({});
-  set_stated_opponent_elo(std::nullopt);
-  reset_player_level();
-  reset_tracker();
 }

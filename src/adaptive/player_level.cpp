@@ -208,6 +208,7 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
   player.internal = internal;
   player.full_strength = beyond;
   if (newMove) {
+    std::lock_guard lock(tracker_mutex());
     player.recent_full =
         ((player.recent_full << 1) | (beyond ? 1u : 0u)) & ((1u << READING_WINDOW) - 1);
     player.recent = std::min(player.recent + 1, READING_WINDOW);

@@ -156,7 +156,7 @@ struct PlayerLevel {
   double internal = -1;  // the internal level applied for it, -1 = none yet
   bool full_strength = false;  // beyond the label map, where the level cannot rise further
   int64_t ply = -1;      // game ply of the last move the level was set for
-  // Both under the tracker's lock, as the performance line reads them:
+  // All under the tracker's lock, as the performance line reads them:
   int colour = -1;       // the player's colour, -1 before the first level was set
   double balance = 0;    // Elo added to the target
   double edge = 0;       // Elo added to the target for the player's latest standing

@@ -46,10 +46,10 @@ constexpr double LEVEL_STEP = 100;
 // last row brings back all of the chooser's concessions at once (worth about
 // READING_CONCESSIONS, below), so the mode's strength fell by far more than one step of the
 // level: against stockfish's setting of about 2240 the level left full strength whenever the
-// engine had won a lead, the player, facing the last row and its concessions, took the lead
-// back, and full strength, reached again, did not win it back (26 % over 543 games of many
-// forms). While full strength holds above its target the balance waits, as it does for any
-// level on its way to its target.
+// target fell below the last row, the player, facing the last row and its concessions, took
+// the game, and full strength, reached again, did not win it back (26 % over 543 games of many
+// forms; 46 % over 80 with the hold). While full strength holds above its target the balance
+// waits, as it does for any level on its way to its target.
 constexpr double FULL_STRENGTH_HOLD = 200;
 
 // The balance: what the estimate misses, read from the board. The estimate rates how well the
@@ -120,10 +120,10 @@ constexpr double ENGINE_EDGE_GAIN = 0.5;
 // `tools/calibration/adaptive-report.py --fit-concessions`. The chooser concedes only below
 // full strength, so the performance line adds to the estimate it shows the balance less this
 // times the share of the last READING_WINDOW levels played below full strength
-// (`reading_balance`). Fitted that way to the 785 game sides of the twenty-seventh,
-// thirty-eighth and forty-fourth forms the worth is 249 (`--fit-concessions --by-level`), where
-// the flat figure fitted to the same games shifts with how often the level played full
-// strength (213 there, 152 on the forty-fifth form's games).
+// (`reading_balance`). Fitted that way the worth is 249 over the 785 game sides of the
+// twenty-seventh, thirty-eighth and forty-fourth forms and 255 over the forty-fifth's 356
+// (`--fit-concessions --by-level`), where the flat figure shifts with how often the level
+// played full strength (213 and 159 on the same games).
 constexpr double READING_CONCESSIONS = 252;
 constexpr int READING_WINDOW = 6;
 // The edge for a player who stands `standing` cp after their latest rated move and whose

@@ -180,15 +180,23 @@ void print_performance() {
     std::lock_guard lock(tracker_mutex());
     text = performance_tracker().report(tracker_enabled());
     // What Adaptive adds to the estimate to read the player, for a page to show beside it: its
-    // balance less the concessions' worth where it played below full strength; 0 for the other
-    // side and whenever Adaptive does not play at the player's level.
+    // balance less the concessions' worth where it played below full strength, and how much
+    // wider than the estimate's the reading's range is; 0 for the other side and whenever
+    // Adaptive does not play at the player's level.
     const PlayerLevel& player = player_level();
     const bool reading = adaptiveMode() && adaptive_strength() == AdaptiveStrength::Player;
+    const auto readsSide = [&](int colour) { return reading && player.colour == colour; };
     for (const int colour : {WHITE, BLACK})
       text += std::string(colour == WHITE ? " white" : " black") + "_balance " +
-              std::to_string(reading && player.colour == colour
-                                 ? std::lround(reading_balance(player))
-                                 : 0);
+              std::to_string(readsSide(colour) ? std::lround(reading_balance(player)) : 0);
+    for (const int colour : {WHITE, BLACK}) {
+      const std::optional<GameEstimate> estimate = performance_tracker().estimate(colour);
+      const double spread = readsSide(colour) && estimate
+                                ? reading_spread(estimate->sigma, tracker_calibration().range_z)
+                                : 0;
+      text += std::string(colour == WHITE ? " white" : " black") + "_balance_spread " +
+              std::to_string(std::lround(spread));
+    }
   }
   std::lock_guard lock(outputMutex());
   uciOut() << "info string " << text << std::endl;

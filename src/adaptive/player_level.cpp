@@ -141,10 +141,21 @@ double step_toward(double level, double target, double maxStep) {
   return level + std::clamp(target - level, -maxStep, maxStep);
 }
 
+bool full_strength_holds(bool fullStrength, double target,
+                         const std::optional<GameEstimate>& estimate) {
+  const bool readsStrong = !estimate || estimate->estimate >= CLIMB_END_ESTIMATE;
+  return fullStrength && readsStrong &&
+         beyondLabelMap(int(std::lround(target + FULL_STRENGTH_HOLD)));
+}
+
 double reading_balance(const PlayerLevel& level) {
   const int below = level.recent - std::popcount(level.recent_full);
   const double share = level.recent > 0 ? double(below) / level.recent : 1.0;
   return level.balance - READING_CONCESSIONS * share;
+}
+
+double reading_spread(double sigma, double zscore) {
+  return zscore * (std::hypot(sigma, READING_SPREAD) - sigma);
 }
 
 PlayerLevel& player_level() {
@@ -192,7 +203,7 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
   else if (newMove) {
     const double before = player.level;
     player.level = step_toward(player.level, target, LEVEL_STEP);
-    if (player.full_strength && beyondLabelMap(int(std::lround(target + FULL_STRENGTH_HOLD))))
+    if (full_strength_holds(player.full_strength, target, estimate))
       player.level = std::max(player.level, before);
   }
   player.started = true;

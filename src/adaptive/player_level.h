@@ -49,7 +49,10 @@ constexpr double LEVEL_STEP = 100;
 // target fell below the last row, the player, facing the last row and its concessions, took
 // the game, and full strength, reached again, did not win it back (26 % over 543 games of many
 // forms; 46 % over 80 with the hold). While full strength holds above its target the balance
-// waits, as it does for any level on its way to its target.
+// waits, as it does for any level on its way to its target. It holds only for a player whose
+// moves read CLIMB_END_ESTIMATE or more (or who has no estimate yet), as the climb goes on only
+// for them: held for every player, full strength stuck against stockfish's setting of about
+// 1680, which reads below that in many games, and the engine won 68 % of 80 games.
 constexpr double FULL_STRENGTH_HOLD = 200;
 
 // The balance: what the estimate misses, read from the board. The estimate rates how well the
@@ -126,6 +129,15 @@ constexpr double ENGINE_EDGE_GAIN = 0.5;
 // played full strength (213 and 159 on the same games).
 constexpr double READING_CONCESSIONS = 252;
 constexpr int READING_WINDOW = 6;
+// How far the balance's part of the reading may be off: the range the performance line states
+// for the reading is as many standard deviations wide as the estimate's, with this added to the
+// estimate's in quadrature. The estimate's range is fitted for the estimate alone; the balance is
+// what the level needed to keep one game close, and that differs from game to game by more than
+// the player's strength: with the estimate's range alone the reading's held the rating after 40
+// plies in as few as 70 % of the games against one opponent. The smallest multiple of 50 that
+// held it in 80 % or more against each of seven opponents from 721 to 2237 over 280 games
+// (`tools/calibration/adaptive-report.py --spread`).
+constexpr double READING_SPREAD = 250;
 // The edge for a player who stands `standing` cp after their latest rated move and whose
 // moves read `estimate` (without the balance; none is +infinity).
 double edge_shift(double standing, double estimate);
@@ -149,6 +161,11 @@ std::optional<int> stated_opponent_elo();
 double target_level(double prior, double priorSigma, const std::optional<GameEstimate>& estimate);
 // One step from level toward target, at most maxStep long.
 double step_toward(double level, double target, double maxStep);
+// Whether a level at full strength (`fullStrength`) keeps it against `target`: for a player
+// whose estimate reads CLIMB_END_ESTIMATE or more, or who has none, while the target lies less
+// than FULL_STRENGTH_HOLD below the label map's last row.
+bool full_strength_holds(bool fullStrength, double target,
+                         const std::optional<GameEstimate>& estimate);
 
 struct PlayerLevel {
   bool started = false;  // false until the first move of a game sets the level to the prior
@@ -169,6 +186,9 @@ struct PlayerLevel {
 // concessions as far as the last READING_WINDOW levels played below full strength (all of
 // them before the first level).
 double reading_balance(const PlayerLevel& level);
+// How much further the reading's range reaches on either side than the estimate's, whose
+// standard deviation is `sigma` and whose range is `zscore` of them wide each way.
+double reading_spread(double sigma, double zscore);
 
 PlayerLevel& player_level();
 void reset_player_level();

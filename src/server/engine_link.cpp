@@ -64,7 +64,7 @@ std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line) 
   bool seen[2] = {false, false};
   std::optional<int> estimate[2], low[2], high[2];
   bool firm[2] = {false, false};
-  int balance[2] = {0, 0};
+  int balance[2] = {0, 0}, spread[2] = {0, 0};
   for (std::string key, value; words >> key >> value;) {
     const int color = key.starts_with("white") ? 0 : key.starts_with("black") ? 1 : -1;
     if (color < 0) continue;
@@ -81,16 +81,19 @@ std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line) 
       if (!readFigure(value, figure)) return std::nullopt;
     } else if (field == "_firm") {
       firm[color] = value == "true";
-    } else if (field == "_balance") {
-      if (!readWhole(value, balance[color])) return std::nullopt;
+    } else if (field == "_balance" || field == "_balance_spread") {
+      int& figure = field == "_balance" ? balance[color] : spread[color];
+      if (!readWhole(value, figure) || (field == "_balance_spread" && figure < 0))
+        return std::nullopt;
     }
   }
   if (!seen[0] || !seen[1]) return std::nullopt;
   for (int color = 0; color < 2; ++color)
     if (estimate[color] && low[color] && high[color])
       figures.range[color] = EstimateRange{*estimate[color] + balance[color],
-                                           *low[color] + balance[color],
-                                           *high[color] + balance[color], firm[color]};
+                                           *low[color] + balance[color] - spread[color],
+                                           *high[color] + balance[color] + spread[color],
+                                           firm[color]};
   return figures;
 }
 

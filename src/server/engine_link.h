@@ -41,10 +41,12 @@ struct PerformanceFigures {
 };
 
 // Reads "info string performance white W black B ... white_samples n black_samples n ...
-// white_estimate E white_low L white_high H white_firm F ... white_balance B ..." (estimate,
-// low and high "none" before there is one; an engine without these fields gives no range);
-// the range is shifted by the side's balance, Adaptive's correction of its reading of the
-// player (0 when absent); nullopt for any other line.
+// white_estimate E white_low L white_high H white_firm F ... white_balance B ...
+// white_balance_spread S ..." (estimate, low and high "none" before there is one; an engine
+// without these fields gives no range); the range is shifted by the side's balance, Adaptive's
+// correction of its reading of the player, and widened by S on either side, how much less sure
+// the reading is than the estimate (both 0 when absent); nullopt for any other line, and for a
+// negative spread.
 std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line);
 
 enum class ThinkEnd { Move, Cancelled, Died, Hung };

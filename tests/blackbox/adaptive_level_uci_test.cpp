@@ -101,6 +101,10 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
   EXPECT_EQ(std::stoi(field(performance, "black_balance")), std::stoi(field(lastLevel, "balance")) - 252)
       << performance;
   EXPECT_EQ(field(performance, "white_balance"), "0") << performance;
+  // So does the reading's wider range: on top of the estimate's, at least the balance's own
+  // spread while few moves are known.
+  EXPECT_GT(std::stoi(field(performance, "black_balance_spread")), 0) << performance;
+  EXPECT_EQ(field(performance, "white_balance_spread"), "0") << performance;
 
   // A new game starts from the prior again.
   reply("ucinewgame");

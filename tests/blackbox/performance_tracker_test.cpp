@@ -42,7 +42,8 @@ TEST_F(Performance, FreshAndDisabledLines) {
             "white_lossguard false black_lossguard false status initial white_estimate none "
             "white_low none white_high none white_firm false white_estimate_moves 0 "
             "black_estimate none black_low none black_high none black_firm false "
-            "black_estimate_moves 0 white_balance 0 black_balance 0");
+            "black_estimate_moves 0 white_balance 0 black_balance 0 white_balance_spread 0 "
+            "black_balance_spread 0");
   engine.send("setoption name LivePerformance value false");
   const std::string off = performance();
   EXPECT_EQ(field(off, "active"), "false");

@@ -63,19 +63,26 @@ class ReadingTest(unittest.TestCase):
                       "34:2300:2000:1800..2200:300 36:2300:2000:1800..2200:300 "
                       "38:2300:2000:1800..2200:300 40:2400:2000:1800..2200:300"}
 
-    def run_report(self, *options):
+    def games(self, *balances):
+        return [dict(self.GAME, levels=self.GAME["levels"].replace(":300", f":{b}"))
+                for b in balances]
+
+    def run_report(self, *options, games=None):
+        games = games or self.games(300, 100)
         with tempfile.TemporaryDirectory() as root:
             with open(os.path.join(root, "map.txt"), "w") as f:
                 f.write(self.MAP)
+            with open(os.path.join(root, "tracker.txt"), "w") as f:
+                f.write("# tracker calibration\nresidual 100\nrange_z 2\n")
             with open(os.path.join(root, "fit.json"), "w") as f:
                 json.dump({"participants": [{"id": "sf2000", "rating": 2237, "games": 9}]}, f)
             logs = os.path.join(root, "logs")
             os.makedirs(logs)
             with open(os.path.join(logs, "job-00000.jsonl"), "w") as f:
-                f.write(json.dumps(self.GAME) + "\n")
-                f.write(json.dumps(dict(self.GAME, levels=self.GAME["levels"].replace(":300", ":100"))) + "\n")
+                f.writelines(json.dumps(g) + "\n" for g in games)
             done = subprocess.run([sys.executable, REPORT, *options, "--map",
-                                   os.path.join(root, "map.txt"), os.path.join(root, "fit.json"),
+                                   os.path.join(root, "map.txt"), "--calibration",
+                                   os.path.join(root, "tracker.txt"), os.path.join(root, "fit.json"),
                                    *(["adaptive45"] if "--fit-concessions" not in options else []),
                                    logs], capture_output=True, text=True)
             self.assertEqual(done.returncode, 0, done.stderr)
@@ -91,6 +98,16 @@ class ReadingTest(unittest.TestCase):
         self.assertEqual(self.read_at_40("--concessions", "252"), "1948 (2)")
         # One of the last six levels (2100) played below full strength: 252 / 6 = 42 off.
         self.assertEqual(self.read_at_40("--concessions", "252", "--by-level"), "2158 (2)")
+
+    def test_the_spread_widens_each_range_in_quadrature(self):
+        # Ranges 2000 +- 200 at range_z 2: a standard deviation of 100. Shifted by -200 the
+        # range 1600..2000 misses sf2000's 2237; with 300 added in quadrature it reaches
+        # 2 * sqrt(100^2 + 300^2) = 632 either side of 1800 and holds it.
+        games = self.games(300, 100, -200)
+        holds = lambda *options: self.run_report(*options, games=games).splitlines()[2].split(
+            " | ")[10]
+        self.assertEqual(holds(), "67 % of 3")
+        self.assertEqual(holds("--spread", "300"), "100 % of 3")
 
     def test_fits_the_worth_the_same_way(self):
         # Read 2200 against 2237 before any concession: nothing leaves a median of 0 but -222.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """How Adaptive did in a campaign: its score against each opponent and its reading of them.
 
-    tools/calibration/adaptive-report.py [--concessions N [--by-level]] <fit.json> <adaptive id> <logDir>...
+    tools/calibration/adaptive-report.py [--concessions N [--by-level]] [--spread S] <fit.json> <adaptive id> <logDir>...
     tools/calibration/adaptive-report.py --fit-concessions [--by-level] [--ply P] <fit.json> <logDir>...
     tools/calibration/adaptive-report.py --pool <opponent> <logDir>...
 
@@ -18,6 +18,10 @@ range held that rating then and at the end of the game. Ratings come from the fi
 played below full strength, where alone the chooser concedes, as the engine does from the
 forty-fifth form on; a level above the last row of the label map (--map, default the
 repository's data/calibration.txt) is full strength.
+
+--spread S widens each range as the engine's performance line does for Adaptive's reading: its
+standard deviation (the half width over the tracker calibration's range_z, --calibration,
+default the repository's data/tracker_calibration.txt) with S added in quadrature.
 
 --fit-concessions reads every Adaptive game side in the logs (the participant whose id starts
 with "adaptive") and prints what estimate plus balance after P plies (default 40) reads above
@@ -36,8 +40,9 @@ import sys
 
 CHECK_PLIES = [20, 40, 60]
 READING_WINDOW = 6
-DEFAULT_MAP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data",
-                           "calibration.txt")
+DATA_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
+DEFAULT_MAP = os.path.join(DATA_DIR, "calibration.txt")
+DEFAULT_TRACKER_CALIBRATION = os.path.join(DATA_DIR, "tracker_calibration.txt")
 
 
 def read_games(log_dirs):
@@ -62,7 +67,25 @@ def last_map_label(path):
     return last
 
 
-def parse_levels(text, concessions=0, full_above=None):
+def range_z_of(path):
+    """The tracker calibration's range_z: how many standard deviations a range reaches."""
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if len(words) == 2 and words[0] == "range_z":
+                return float(words[1])
+    sys.exit(f"{path}: no range_z line")
+
+
+def widened(low, estimate, high, spread, range_z):
+    """How much further a range reaches on either side once spread is added in quadrature."""
+    if spread <= 0:
+        return 0.0
+    sigma = max(high - estimate, estimate - low) / range_z
+    return range_z * ((sigma * sigma + spread * spread) ** 0.5 - sigma)
+
+
+def parse_levels(text, concessions=0, full_above=None, spread=0, range_z=1.0):
     """[(ply, reading, low, high, share)]: estimate and range plus balance, less the concessions'
     worth (with full_above, times the share of the last six levels played at or below that
     label); None fields before the first estimate."""
@@ -74,9 +97,10 @@ def parse_levels(text, concessions=0, full_above=None):
         if estimate == "none":
             entries.append((int(ply), None, None, None, share))
             continue
-        low, high = rng.split("..")
+        low, high = map(int, rng.split(".."))
         shift = int(balance) - concessions * share
-        entries.append((int(ply), int(estimate) + shift, int(low) + shift, int(high) + shift,
+        extra = widened(low, int(estimate), high, spread, range_z)
+        entries.append((int(ply), int(estimate) + shift, low + shift - extra, high + shift + extra,
                         share))
     return entries
 
@@ -178,6 +202,10 @@ def main(argv):
                              "strength")
     parser.add_argument("--map", default=DEFAULT_MAP,
                         help="the label map whose last row --by-level reads")
+    parser.add_argument("--spread", type=float, default=0,
+                        help="added in quadrature to each range's standard deviation")
+    parser.add_argument("--calibration", default=DEFAULT_TRACKER_CALIBRATION,
+                        help="the tracker calibration whose range_z --spread reads")
     parser.add_argument("--pool", action="store_true",
                         help="Adaptive's score per campaign and pooled: <opponent> <logDir>...")
     parser.add_argument("fit", metavar="fit.json|opponent")
@@ -193,6 +221,7 @@ def main(argv):
     if len(args.rest) < 2:
         parser.error("the report needs <adaptive id> and at least one <logDir>")
     fit_path, adaptive, log_dirs, concessions = args.fit, args.rest[0], args.rest[1:], args.concessions
+    range_z = range_z_of(args.calibration) if args.spread > 0 else 1.0
     ratings = ratings_of(fit_path)
     per_opponent = {}
     for game in read_games(log_dirs):
@@ -202,7 +231,8 @@ def main(argv):
         row = per_opponent.setdefault(opponent, {"scores": [], "plies": [], "games": []})
         row["scores"].append(points)
         row["plies"].append(game["plies"])
-        row["games"].append((parse_levels(game.get("levels", ""), concessions, full_above),
+        row["games"].append((parse_levels(game.get("levels", ""), concessions, full_above,
+                                          args.spread, range_z),
                              game["plies"]))
 
     header = ["opponent", "rating", "games", "+ = -", "score", "draws", "mean moves"]

@@ -303,6 +303,7 @@ TEST(PerformanceLine, ReadsTheWholeGameEstimateAndItsRange) {
       {" white_estimate >2800 white_low 1450 white_high 1850", false, false},
       {" white_estimate 1650 white_low 1450 white_high 1850 white_balance 1x", false, false},
       {" white_estimate 1650 white_low 1450 white_high 1850 white_balance >2800", false, false},
+      {" white_estimate 1650 white_low 1450 white_high 1850 white_balance_spread -5", false, false},
   };
   for (const auto& c : cases) {
     const auto figures = parsePerformanceLine(head + c.tail);
@@ -329,6 +330,14 @@ TEST(PerformanceLine, ReadsTheWholeGameEstimateAndItsRange) {
     EXPECT_EQ(shifted->range[WHITE]->high, 1880 + balance);
     EXPECT_FALSE(shifted->range[BLACK].has_value()) << "a balance alone makes no range";
   }
+  // Its spread widens the range on both sides around the shifted estimate.
+  const auto wider = parsePerformanceLine(
+      head + " white_estimate 1650 white_low 1420 white_high 1880 white_balance 100 "
+             "white_balance_spread 60 black_balance_spread 30");
+  ASSERT_TRUE(wider && wider->range[WHITE]);
+  EXPECT_EQ(wider->range[WHITE]->estimate, 1750);
+  EXPECT_EQ(wider->range[WHITE]->low, 1460);
+  EXPECT_EQ(wider->range[WHITE]->high, 2040);
 }
 
 // --- new-game requests --------------------------------------------------------------------

@@ -337,6 +337,27 @@ TEST(PlayerLevel, FullStrengthHoldsUntilTheTargetFallsWellBelowTheMapsEnd) {
   EXPECT_EQ(levelAfter(8, 2500), (std::pair{2300.0, false}));
 }
 
+TEST(PlayerLevel, FullStrengthHoldsOnlyForAPlayerWhoReadsStrong) {
+  const MapEndingAt2332 map;
+  const double nearEnd = 2333 - FULL_STRENGTH_HOLD;  // the lowest target that still holds
+  const struct {
+    bool fullStrength;
+    double target;
+    std::optional<GameEstimate> estimate;
+    bool holds;
+  } cases[] = {
+      {true, nearEnd, std::nullopt, true},
+      {true, nearEnd, estimateOf(CLIMB_END_ESTIMATE, 50), true},
+      {true, nearEnd, estimateOf(CLIMB_END_ESTIMATE - 1, 50), false},
+      {true, nearEnd - 1, std::nullopt, false},
+      {false, 2500, std::nullopt, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(full_strength_holds(c.fullStrength, c.target, c.estimate), c.holds)
+        << c.fullStrength << ' ' << c.target << ' '
+        << (c.estimate ? c.estimate->estimate : -1);
+}
+
 TEST(PlayerLevel, TheReadingTakesOffTheConcessionsOnlyWhereTheLevelPlayedBelowFullStrength) {
   const MapEndingAt2332 map;
   EXPECT_DOUBLE_EQ(reading_balance(player_level()), -READING_CONCESSIONS) << "before any level";
@@ -352,4 +373,16 @@ TEST(PlayerLevel, TheReadingTakesOffTheConcessionsOnlyWhereTheLevelPlayedBelowFu
   for (int64_t ply = 4; ply <= 10; ply += 2) readingAfter(ply, 1000);
   // Six levels below full strength in a row: all of the concessions.
   EXPECT_DOUBLE_EQ(readingAfter(12, 1000), -READING_CONCESSIONS);
+}
+
+TEST(PlayerLevel, TheReadingsRangeAddsTheBalancesSpreadInQuadrature) {
+  // Half widths z * sigma become z * sqrt(sigma^2 + READING_SPREAD^2).
+  const struct {
+    double sigma, zscore, half;
+  } cases[] = {{0, 1.5, 1.5 * READING_SPREAD},
+               {READING_SPREAD, 2, 2 * std::sqrt(2.0) * READING_SPREAD},
+               {3 * READING_SPREAD, 1, std::sqrt(10.0) * READING_SPREAD},
+               {400, 0, 0}};
+  for (const auto& c : cases)
+    EXPECT_NEAR(c.zscore * c.sigma + reading_spread(c.sigma, c.zscore), c.half, 1e-9) << c.sigma;
 }

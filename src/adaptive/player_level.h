@@ -133,10 +133,10 @@ constexpr int READING_WINDOW = 6;
 // for the reading is as many standard deviations wide as the estimate's, with this added to the
 // estimate's in quadrature. The estimate's range is fitted for the estimate alone; the balance is
 // what the level needed to keep one game close, and that differs from game to game by more than
-// the player's strength: with the estimate's range alone the reading's held the rating after 40
-// plies in as few as 70 % of the games against one opponent. The smallest multiple of 50 that
-// held it in 80 % or more against each of seven opponents from 721 to 2237 over 280 games
-// (`tools/calibration/adaptive-report.py --spread`).
+// the player's strength: with the estimate's range alone the reading's range held the rating
+// after 40 plies in as few as 70 % of the games against one opponent. The smallest multiple of
+// 50 that held it in 80 % or more against each of seven opponents from 721 to 2237 over 280
+// games (`tools/calibration/adaptive-report.py --spread`).
 constexpr double READING_SPREAD = 250;
 // The edge for a player who stands `standing` cp after their latest rated move and whose
 // moves read `estimate` (without the balance; none is +infinity).

@@ -6,8 +6,10 @@
 #   tools/calibration/single-node-slurm.sh start <dir>   # then: export SLURM_CONF=<dir>/slurm.conf
 #   tools/calibration/single-node-slurm.sh stop <dir>
 #
-# Installs slurm-wlm and munge when missing. Ports: SLURM_TEST_PORT (default 16817) and the
-# next one, so a system Slurm on the default ports is not disturbed.
+# Installs slurm-wlm and munge when missing. Ports: SLURM_TEST_PORT and the next one, so a
+# system Slurm on the default ports is not disturbed; without it, the first free pair from
+# 16817 + 2 * (pid mod 500) up, so that two clusters started at once (two test runs) do not
+# meet on one pair.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 command="${1:-}"
@@ -66,7 +68,12 @@ if ! [ -S "$socket" ]; then
 fi
 
 host="$(hostname -s)"
-port="${SLURM_TEST_PORT:-16817}"
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+port="${SLURM_TEST_PORT:-}"
+if [ -z "$port" ]; then
+  port=$((16817 + 2 * ($$ % 500)))
+  while port_in_use "$port" || port_in_use $((port + 1)); do port=$((port + 2)); done
+fi
 # Leave the machine some memory: the node offers 3/4 of what is free now.
 memory=$(( $(awk '/MemAvailable/ {print int($2 / 1024)}' /proc/meminfo) * 3 / 4 ))
 cat > "$dir/slurm.conf" <<CONF

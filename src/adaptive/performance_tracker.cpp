@@ -186,16 +186,16 @@ void print_performance() {
     const PlayerLevel& player = player_level();
     const bool reading = adaptiveMode() && adaptive_strength() == AdaptiveStrength::Player;
     const auto readsSide = [&](int colour) { return reading && player.colour == colour; };
+    const auto side = [](int colour) { return std::string(colour == WHITE ? " white" : " black"); };
     for (const int colour : {WHITE, BLACK})
-      text += std::string(colour == WHITE ? " white" : " black") + "_balance " +
+      text += side(colour) + "_balance " +
               std::to_string(readsSide(colour) ? std::lround(reading_balance(player)) : 0);
     for (const int colour : {WHITE, BLACK}) {
-      const std::optional<GameEstimate> estimate = performance_tracker().estimate(colour);
-      const double spread = readsSide(colour) && estimate
-                                ? reading_spread(estimate->sigma, tracker_calibration().range_z)
-                                : 0;
-      text += std::string(colour == WHITE ? " white" : " black") + "_balance_spread " +
-              std::to_string(std::lround(spread));
+      const std::optional<GameEstimate> estimate =
+          readsSide(colour) ? performance_tracker().estimate(colour) : std::nullopt;
+      const double spread =
+          estimate ? reading_spread(estimate->sigma, tracker_calibration().range_z) : 0;
+      text += side(colour) + "_balance_spread " + std::to_string(std::lround(spread));
     }
   }
   std::lock_guard lock(outputMutex());

@@ -81,10 +81,10 @@ std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line) 
       if (!readFigure(value, figure)) return std::nullopt;
     } else if (field == "_firm") {
       firm[color] = value == "true";
-    } else if (field == "_balance" || field == "_balance_spread") {
-      int& figure = field == "_balance" ? balance[color] : spread[color];
-      if (!readWhole(value, figure) || (field == "_balance_spread" && figure < 0))
-        return std::nullopt;
+    } else if (field == "_balance") {
+      if (!readWhole(value, balance[color])) return std::nullopt;
+    } else if (field == "_balance_spread") {
+      if (!readWhole(value, spread[color]) || spread[color] < 0) return std::nullopt;
     }
   }
   if (!seen[0] || !seen[1]) return std::nullopt;

@@ -60,7 +60,7 @@ def last_map_label(path):
     with open(path) as f:
         for line in f:
             words = line.split()
-            if len(words) == 2 and not words[0].startswith("#") and words[0].isdigit():
+            if len(words) == 2 and words[0].isdigit():
                 last = int(words[0])
     if last is None:
         sys.exit(f"{path}: no label rows")

@@ -3,13 +3,13 @@
 # Usage: tools/install-packages.sh (set | package)...
 # A set names a list kept only here:
 #   build     building the engine, its tests and the play page's server
-#   test      what the tests need beyond that: the outside engines, the package check, the
-#             GNU parallel and Slurm campaign paths
+#   test      what the tests need beyond that: the outside engines (the campaigns'
+#             opponents too), the package check, the GNU parallel and Slurm campaign paths
 #   sanitize  the compiler and runtime of the sanitizer and fuzzing builds
 set -euo pipefail
 declare -A sets=(
   [build]="cmake g++ libgtest-dev pkg-config libcpp-httplib-dev nlohmann-json3-dev"
-  [test]="dpkg-dev file stockfish ethereal-chess parallel slurm-wlm munge"
+  [test]="dpkg-dev file stockfish ethereal-chess toga2 glaurung parallel slurm-wlm munge"
   [sanitize]="clang libclang-rt-14-dev"
 )
 wanted=()

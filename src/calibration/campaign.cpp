@@ -175,7 +175,10 @@ class Reader {
       if (equals == 0 || equals == std::string::npos || equals + 1 == w[i].size())
         return fail("option '" + w[i] + "' is not name=value");
       if (w[i][equals + 1] == '"') return fail("option '" + w[i] + "' has no closing quote");
-      p.options.emplace_back(w[i].substr(0, equals), w[i].substr(equals + 1));
+      const std::string name = w[i].substr(0, equals), value = w[i].substr(equals + 1);
+      if (name == GO_LIMITS_OPTION && !valid_go_limits(value))
+        return fail("go limits '" + value + "' are not depth, nodes or movetime with a positive number");
+      p.options.emplace_back(name, value);
     }
     campaign_.participants.push_back(p);
     return true;
@@ -309,6 +312,20 @@ std::string job_list_text(const Campaign& campaign, const std::vector<Job>& jobs
     out << "job " << job.pairing.a << ' ' << job.pairing.b << ' ' << clock_text(job.pairing.rules)
         << ' ' << job.firstGame << ' ' << job.games << '\n';
   return out.str();
+}
+
+bool valid_go_limits(const std::string& words) {
+  std::istringstream in(words);
+  std::string kind, number;
+  bool any = false;
+  while (in >> kind) {
+    int value = 0;
+    if ((kind != "depth" && kind != "nodes" && kind != "movetime") || !(in >> number) ||
+        !read_int(number, value, 1))
+      return false;
+    any = true;
+  }
+  return any;
 }
 
 const Participant* find_participant(const Campaign& campaign, const std::string& id) {

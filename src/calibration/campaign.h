@@ -21,8 +21,16 @@ struct Participant {
   int label = 0;      // its nominal Elo: the internal level, or a ruler's setting
   bool ruler = false;  // an outside engine rather than one of our bots
   std::string program;  // SELF_PROGRAM or a path
-  std::vector<std::pair<std::string, std::string>> options;  // sent as "setoption" lines
+  // Sent as "setoption" lines, except GO_LIMITS_OPTION.
+  std::vector<std::pair<std::string, std::string>> options;
 };
+
+// The participant option that is no engine option: its words ("depth 3", "nodes 20000") are
+// added to every "go", so an outside engine can play at a fixed depth or node count.
+inline constexpr const char* GO_LIMITS_OPTION = "go";
+// Whether `words` are one or more of "depth N", "nodes N", "movetime N" with N a positive
+// whole number.
+bool valid_go_limits(const std::string& words);
 
 struct Pairing {
   std::string a, b;

@@ -46,7 +46,11 @@ std::unique_ptr<HostedEngine> engine_for(const Participant& p, const std::string
   auto engine = std::make_unique<HostedEngine>();
   engine->label = p.id;
   engine->path = p.program == SELF_PROGRAM ? selfPath : p.program;
-  engine->options = p.options;
+  for (const auto& option : p.options)
+    if (option.first == GO_LIMITS_OPTION)
+      engine->goLimits = option.second;
+    else
+      engine->options.push_back(option);
   return engine;
 }
 

@@ -45,7 +45,9 @@ TimedReply request_move(HostedEngine& engine, const std::string& position, const
   OpponentEngine& process = engine.process;
   process.send(position);
   std::ostringstream go;
-  go << "go wtime " << clockMs[0] << " btime " << clockMs[1] << " winc " << incrementMs
+  go << "go ";
+  if (!engine.goLimits.empty()) go << engine.goLimits << ' ';
+  go << "wtime " << clockMs[0] << " btime " << clockMs[1] << " winc " << incrementMs
      << " binc " << incrementMs;
   const Clock::time_point start = Clock::now();
   process.send(go.str());

@@ -26,6 +26,7 @@ struct HostedEngine {
   std::string label;  // "A" or "B"
   std::string path;
   std::vector<std::pair<std::string, std::string>> options;  // sent as "setoption" lines
+  std::string goLimits;  // words every "go" adds before the clocks ("depth 3"), may be empty
   OpponentEngine process{HOST_TIMEOUTS};
   EngineTally tally;
 };

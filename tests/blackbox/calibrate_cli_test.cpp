@@ -224,6 +224,21 @@ TEST(CalibrateCli, AMissingOrDyingEngineFailsTheJobAndKeepsRecordedGames) {
   EXPECT_EQ(readAll(ws.dir / "logs" / "job-00001.jsonl"), recorded);
 }
 
+TEST(CalibrateCli, AParticipantsGoLimitsReachEveryGoButNoSetoption) {
+  // The fixture dies on a "go" without the limits, and on none of them plays a legal move: a
+  // recorded game ended by its illegal move shows the limits arrived before the clocks.
+  Workspace ws("golimits");
+  ws.write("list",
+           "participant bot 700 talvek Bot=i700-normal Hash=1\n"
+           "ruler deep 1000 " + fixture("opponent_go_limits.sh") + " go=\"depth 2\"\n"
+           "opening e2e4 e7e5\nmax-plies 20\njob deep bot 2+0.02 0 2\n");
+  const ProcessResult run = ws.calibrate({"job", "list", "0", "logs"});
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  const std::string log = readAll(ws.dir / "logs" / "job-00000.jsonl");
+  EXPECT_EQ(splitLines(log).size(), 2u) << log;
+  EXPECT_NE(log.find("illegal move"), std::string::npos) << log;
+}
+
 TEST(CalibrateCli, AnEngineWithoutItsDataFolderPlaysNoEloLabels) {
   // Copied without its data folder, the engine would play every label as the internal level
   // of that number and measure another engine: participants that play labels are refused,

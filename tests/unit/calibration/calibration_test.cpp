@@ -46,16 +46,19 @@ TEST(CalibrationCampaign, ReadsParticipantsOpeningsAndPairings) {
 }
 
 TEST(CalibrationCampaign, AQuotedOptionValueKeepsItsBlanksAndSurvivesTheJobList) {
+  // So do the words a participant adds to every "go".
   Campaign c;
   std::string error;
   ASSERT_TRUE(parse_campaign(std::string(BASE) +
                                  "participant adapt 1500 talvek Threads=1 Adaptive=true "
-                                 "UCI_Opponent=\"none  1350 computer sf 1350\" Hash=32\n"
+                                 "UCI_Opponent=\"none  1350 computer sf 1350\" Hash=32 "
+                                 "go=\"depth 3 nodes 500\"\n"
                                  "pairing adapt sf 2 60+0.6\n",
                              "x", c, error))
       << error;
   const std::vector<std::pair<std::string, std::string>> options = {
-      {"Threads", "1"}, {"Adaptive", "true"}, {"UCI_Opponent", "none 1350 computer sf 1350"}, {"Hash", "32"}};
+      {"Threads", "1"}, {"Adaptive", "true"}, {"UCI_Opponent", "none 1350 computer sf 1350"}, {"Hash", "32"},
+      {"go", "depth 3 nodes 500"}};
   ASSERT_EQ(c.participants.size(), 4u);
   EXPECT_EQ(c.participants[3].options, options);
   Campaign list;
@@ -102,6 +105,12 @@ TEST(CalibrationCampaign, MalformedLinesNameFileLineAndProblem) {
       {"participant c 900 talvek UCI_Opponent=\"none 1400 computer\n",
        "x:5: option 'UCI_Opponent=\"none 1400 computer' has no closing quote"},
       {"participant c 900 talvek UCI_Opponent=\"\"\n", "x:5: option 'UCI_Opponent=' is not name=value"},
+      {"ruler c 900 toga go=\"depth\"\n",
+       "x:5: go limits 'depth' are not depth, nodes or movetime with a positive number"},
+      {"ruler c 900 toga go=\"nodes 0\"\n",
+       "x:5: go limits 'nodes 0' are not depth, nodes or movetime with a positive number"},
+      {"ruler c 900 toga go=ponder\n",
+       "x:5: go limits 'ponder' are not depth, nodes or movetime with a positive number"},
       {"ruler s<1 900 talvek\n", "x:5: participant id 's<1' holds a forbidden character"},
       {"ruler \"s\" 900 talvek\n", "x:5: participant id '\"s\"' holds a forbidden character"},
       {"opening e2e5\n", "x:5: opening move 'e2e5' is not legal there"},

@@ -67,6 +67,8 @@ std::string game_json_line(const LoggedGame& g) {
                      {"opening", g.opening}, {"result", result_text(g.whiteScore)},
                      {"reason", g.reason}, {"plies", g.plies}, {"moves", g.moves}};
   if (!g.levels.empty()) line["levels"] = g.levels;
+  if (!g.revision.empty()) line["revision"] = g.revision;
+  if (!g.parameters.empty()) line["parameters"] = g.parameters;
   // Bytes that are not UTF-8 (from an engine's name, say) become U+FFFD instead of an error.
   return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -83,6 +85,10 @@ bool parse_game_json_line(const std::string& text, LoggedGame& g) {
     return false;
   g.levels.clear();
   if (line.contains("levels") && !text_member(line, "levels", g.levels)) return false;
+  g.revision.clear();
+  g.parameters.clear();
+  if (line.contains("revision") && !text_member(line, "revision", g.revision)) return false;
+  if (line.contains("parameters") && !text_member(line, "parameters", g.parameters)) return false;
   if (result == "1-0") g.whiteScore = 1;
   else if (result == "0-1") g.whiteScore = 0;
   else if (result == "1/2-1/2") g.whiteScore = 0.5;

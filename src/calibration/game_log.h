@@ -20,6 +20,10 @@ struct LoggedGame {
   // Adaptive's level before each of its moves, "<ply>:<label>:<estimate or none>:<balance>",
   // space-separated; logged only when not empty.
   std::string levels;
+  // The engine that ran the game: its revision and its parameter files' hashes
+  // (build_record.h); empty in logs written before they were recorded.
+  std::string revision;
+  std::string parameters;
 };
 
 // "1-0", "1/2-1/2" or "0-1".

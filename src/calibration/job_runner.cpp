@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "calibration/build_record.h"
 #include "calibration/game_log.h"
 #include "core/clock.h"
 #include "core/pgn.h"
@@ -142,6 +143,8 @@ JobStatus run_job(const Campaign& list, int index, const std::string& logDir,
   record.a = pairing.a;
   record.b = pairing.b;
   record.clock = clock_text(pairing.rules);
+  record.revision = engine_revision();
+  record.parameters = parameter_file_hashes();
   std::vector<int> todo;
   for (int game = job.firstGame; game < job.firstGame + job.games; ++game) {
     record.game = game;

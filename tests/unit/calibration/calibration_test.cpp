@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/build_record.h"
 #include "calibration/campaign.h"
 #include "calibration/game_log.h"
 #include "calibration/map_fit.h"
@@ -260,7 +261,16 @@ LoggedGame sampleGame(int number, double whiteScore) {
   g.reason = "adjudicated: \"material\" up";
   g.plies = 3;
   g.moves = "e2e4 e7e5 g1f3";
+  g.revision = "v0.8-3-gabc1234-dirty";
+  g.parameters = "adaptive.txt:00112233aabbccdd bots.txt:none";
   return g;
+}
+
+TEST(CalibrationLog, ParameterFilesAreKnownByTheirFnv1aHash) {
+  // The published 64-bit FNV-1a test values.
+  EXPECT_EQ(fnv1a_hex(""), "cbf29ce484222325");
+  EXPECT_EQ(fnv1a_hex("a"), "af63dc4c8601ec8c");
+  EXPECT_EQ(fnv1a_hex("foobar"), "85944171f73967e8");
 }
 
 TEST(CalibrationLog, LinesRoundTripAndBrokenOnesAreRejected) {
@@ -279,6 +289,7 @@ TEST(CalibrationLog, LinesRoundTripAndBrokenOnesAreRejected) {
       "not json",
       std::string(good).replace(good.find("1-0"), 3, "2-0"),
       std::string(good).replace(good.find("\"white\":\"b\""), 11, "\"white\":\"c\""),
+      std::string(good).replace(good.find("\"v0.8"), 23, "7"),
   };
   for (const std::string& line : broken) {
     LoggedGame back;
@@ -296,6 +307,7 @@ TEST(CalibrationLog, LinesRoundTripAndBrokenOnesAreRejected) {
   EXPECT_EQ(stored.game, 3);
   EXPECT_EQ(stored.whiteScore, 0.5);
   EXPECT_EQ(stored.reason, "fifty moves");
+  EXPECT_EQ(stored.revision, "");
 
   // Quotes, backslashes and bytes that are not UTF-8 in a name neither break the line nor
   // stop it from being written.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the engine of an earlier revision beside the working tree, for comparisons against
-# the current build (bench/speed_compare.sh, tools/calibration/speed-strength.campaign).
+# the current build (bench/speed_compare.sh, campaigns/speed/speed-strength.campaign).
 # Usage: bench/build_revision.sh <revision> <directory>
 # The revision is checked out into <directory>/src (a git worktree) and built in
 # <directory>/build; the engine is then <directory>/build/talvek.

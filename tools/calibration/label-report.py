@@ -8,7 +8,7 @@ at its fitted ratings, and whether the label lies inside that interval.
 
 usage: tools/calibration/label-report.py <fit .json> <participants file> LABEL=ID...
 e.g.   tools/calibration/label-report.py docs/strength/measured-ruler-fit.json \\
-           tools/calibration/participants.txt 1000=M1000 1400=M1400 1800=M1800
+           campaigns/participants.txt 1000=M1000 1400=M1400 1800=M1800
 """
 import json
 import sys

@@ -6,7 +6,7 @@ participants (the JSON a `talvek --calibrate fit` writes), keeps games at one cl
 players both have a rating measured well enough, and picks a set spread evenly over rating
 bands, deterministically (a fixed seed), so that a rerun on the same logs picks the same games.
 Each chosen line is written as it was logged plus "book": the opening plies the players did not
-choose (the book line of the campaign, tools/calibration/openings.txt).
+choose (the book line of the campaign, campaigns/openings.txt).
 
     tools/tracker/select_games.py --ratings docs/strength/measured-ruler-fit.json \\
         --out reports/tracker/games.jsonl [--per-band 30] [--max-margin 500]
@@ -48,7 +48,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--ratings", required=True)
     parser.add_argument("--logs", default="reports/calibration/*/logs/*.jsonl")
-    parser.add_argument("--openings", default="tools/calibration/openings.txt")
+    parser.add_argument("--openings", default="campaigns/openings.txt")
     parser.add_argument("--clock", default="60+0.6")
     parser.add_argument("--out", required=True)
     parser.add_argument("--per-band", type=int, default=30,

@@ -15,13 +15,42 @@ using namespace search;
 namespace {
 
 constexpr int32_t MATE_LIMIT = 30000;
+// A comparable mate: this much minus the moves to mate, above every normal score.
+constexpr int32_t COMPARABLE_MATE = 100000;
+// Mate in n plies scores MATE_SCORE - n; one more makes mate in one (one ply) a move.
+constexpr int64_t MATE_PLY_BASE = 31001;
 constexpr int32_t GOOD_REPLY_MAX_DROP = 30;
+constexpr int64_t OPENING_PLIES = 8;
 constexpr int32_t CLEARLY_WINNING = 300;
 constexpr int32_t TACTIC_GAIN = 250;
+constexpr size_t TACTIC_MAX_PLIES = 6;
+constexpr int TACTIC_WINDOW = 4;
 constexpr int32_t HOLD_TRIGGER = 200;
 constexpr int32_t HELP_TRIGGER = 150;
 constexpr int32_t SAFE_SWING = 100;  // a chosen line may lose at most this much material
 constexpr int SWING_PLIES = 4;
+// "halten" steers toward the player 200 ahead, "ausgleich" toward equality.
+constexpr int32_t HOLD_TARGET = 200, HOLD_TOLERANCE = 40, HOLD_MAX_LOSS = 250;
+constexpr int32_t EQUALISE_TARGET = 0, EQUALISE_TOLERANCE = 30, EQUALISE_MAX_LOSS = 80;
+// The near-equal choices vary with this probability.
+constexpr double VARY_CHANCE = 0.15;
+// A concession ("anpassung"): when it may happen, and how much it gives.
+constexpr int64_t ADJUST_FROM_PLY = 14;
+constexpr int32_t ADJUST_CALM_MOVES = 3;
+constexpr int64_t ADJUST_SPACING = 12;
+constexpr int32_t ADJUST_MAX_BEFORE = 2;  // so at most three a game
+constexpr size_t ADJUST_MIN_CANDIDATES = 4;
+constexpr size_t ADJUST_MIN_REPLIES = 6;
+constexpr double ADJUST_MAX_SHARE = 0.9;
+constexpr int64_t ADJUST_MAX_SPREAD = 251;
+constexpr int64_t ADJUST_MAX_GAP = 71;
+constexpr int64_t ADJUST_LOSS_MIN = 80, ADJUST_LOSS_MAX = 130, ADJUST_LOSS_AIM = 120;
+constexpr int ADJUST_WINDOW = 8;
+// Giving back ("helfen"): among the first candidates, one that keeps the engine no worse than
+// HELP_FLOOR and gives back up to HELP_MAX_LOSS, nearest HELP_AIM.
+constexpr size_t HELP_CANDIDATES = 5;
+constexpr int32_t HELP_FLOOR = -30;
+constexpr int64_t HELP_MAX_LOSS = 80, HELP_AIM = 80;
 
 // The chooser's swing counts minor pieces alike: a knight for a bishop is no material.
 constexpr int32_t PIECE_VALUES[5] = {100, 300, 300, 500, 900};
@@ -75,7 +104,7 @@ size_t pickToward(const Ranking& r, int32_t target, int32_t tolerance, int32_t m
   std::vector<size_t> near;
   for (size_t i : kept)
     if (distance(i) <= limit) near.push_back(i);
-  if (near.size() >= 2 && u1 < 0.15) {
+  if (near.size() >= 2 && u1 < VARY_CHANCE) {
     const double u = std::isnan(u2) ? 0.0 : std::max(u2, 0.0);
     const double slot = std::min(std::floor(u * double(near.size())), double(near.size() - 1));
     return near[size_t(slot)];
@@ -103,15 +132,16 @@ bool closest(const Ranking& r, size_t limit, Accept accept, Key key, size_t& cho
 
 bool concessionAllowed(const Ranking& r, const AdaptiveState& s, int64_t ply, int32_t c,
                        double share) {
-  if (ply < 14 || !is_level(c) || s.calm < 3 || ply - s.last_adjust < 12 ||
-      s.adjusts > 2 || r.candidates.size() < 4 || s.replies.size() < 6 || share < 0 ||
-      share >= 0.9)
+  if (ply < ADJUST_FROM_PLY || !is_level(c) || s.calm < ADJUST_CALM_MOVES ||
+      ply - s.last_adjust < ADJUST_SPACING || s.adjusts > ADJUST_MAX_BEFORE ||
+      r.candidates.size() < ADJUST_MIN_CANDIDATES || s.replies.size() < ADJUST_MIN_REPLIES ||
+      share < 0 || share >= ADJUST_MAX_SHARE)
     return false;
   for (const RootMove& candidate : r.candidates)
     if (candidate.score < -MATE_LIMIT || candidate.score > MATE_LIMIT) return false;
-  if (r.best - r.value[r.order.back()] >= 251) return false;
+  if (r.best - r.value[r.order.back()] >= ADJUST_MAX_SPREAD) return false;
   for (size_t n = 1; n < r.order.size(); ++n)
-    if (int64_t(r.value[r.order[n - 1]]) - r.value[r.order[n]] >= 71) return false;
+    if (int64_t(r.value[r.order[n - 1]]) - r.value[r.order[n]] >= ADJUST_MAX_GAP) return false;
   return true;
 }
 
@@ -134,62 +164,85 @@ void updateReplies(AdaptiveState& s, int32_t best) {
 
 struct Choice {
   size_t index;
-  const char* label;
+  AdaptiveRule rule;
 };
 
 // The rules in order of precedence; the first that fires decides.
 Choice decide(const Ranking& r, AdaptiveState& s, int64_t ply, double u1, double u2,
               double share) {
+  using enum AdaptiveRule;
   const int32_t c = -r.best;  // the player's view
-  if (ply < 8) return {r.bestIdx, "eroeffnung"};
-  if (r.best >= CLEARLY_WINNING) return {r.bestIdx, "volle_staerke"};
+  if (ply < OPENING_PLIES) return {r.bestIdx, Opening};
+  if (r.best >= CLEARLY_WINNING) return {r.bestIdx, FullStrength};
   s.calm = is_level(c) ? s.calm + 1 : 0;
-  if (ply <= s.adjust_until) return {r.bestIdx, "anpassung_folge"};
-  if (ply <= s.tactic_until) return {r.bestIdx, "taktik_folge"};
+  if (ply <= s.adjust_until) return {r.bestIdx, AdjustFollowUp};
+  if (ply <= s.tactic_until) return {r.bestIdx, TacticFollowUp};
 
   const RootMove& top = r.candidates[r.bestIdx];
-  const int lineLength = int(std::min<size_t>(std::max<size_t>(top.pv.size(), 1), 6)) & ~1;
+  const int lineLength =
+      int(std::min<size_t>(std::max<size_t>(top.pv.size(), 1), TACTIC_MAX_PLIES)) & ~1;
   if (lineLength > 0 && material_swing(r.pos, top, lineLength) <= -TACTIC_GAIN) {
-    s.tactic_until = windowEnd(ply, 4);
-    return {r.bestIdx, "taktik"};
+    s.tactic_until = windowEnd(ply, TACTIC_WINDOW);
+    return {r.bestIdx, Tactic};
   }
 
   if (c >= HOLD_TRIGGER) s.hold = true;
-  if (s.hold) return {pickToward(r, 200, 40, 250, u1, u2), "halten"};
+  if (s.hold) return {pickToward(r, HOLD_TARGET, HOLD_TOLERANCE, HOLD_MAX_LOSS, u1, u2), Hold};
 
   size_t chosen = r.bestIdx;
   if (concessionAllowed(r, s, ply, c, share) &&
       closest(
           r, r.order.size(),
-          [&](size_t i) { return i != r.bestIdx && r.loss(i) >= 80 && r.loss(i) <= 130 && r.safe(i); },
-          [&](size_t i) { return std::llabs(r.loss(i) - 120); }, chosen)) {
+          [&](size_t i) {
+            return i != r.bestIdx && r.loss(i) >= ADJUST_LOSS_MIN && r.loss(i) <= ADJUST_LOSS_MAX &&
+                   r.safe(i);
+          },
+          [&](size_t i) { return std::llabs(r.loss(i) - ADJUST_LOSS_AIM); }, chosen)) {
     s.last_adjust = int32_t(std::clamp<int64_t>(ply, INT32_MIN, INT32_MAX));
-    s.adjust_until = windowEnd(ply, 8);
+    s.adjust_until = windowEnd(ply, ADJUST_WINDOW);
     ++s.adjusts;
-    return {chosen, "anpassung"};
+    return {chosen, Adjust};
   }
 
   if (c <= -HELP_TRIGGER) {
     const bool found = closest(
-        r, 5,
+        r, HELP_CANDIDATES,
         [&](size_t i) {
-          return i != r.bestIdx && r.value[i] >= -30 && r.loss(i) >= 1 && r.loss(i) <= 80 &&
-                 r.safe(i);
+          return i != r.bestIdx && r.value[i] >= HELP_FLOOR && r.loss(i) >= 1 &&
+                 r.loss(i) <= HELP_MAX_LOSS && r.safe(i);
         },
-        [&](size_t i) { return std::llabs(int64_t(r.value[i]) - r.best + 80); }, chosen);
-    if (!found) return {r.bestIdx, "helfen_keiner"};
+        [&](size_t i) { return std::llabs(int64_t(r.value[i]) - r.best + HELP_AIM); }, chosen);
+    if (!found) return {r.bestIdx, HelpNone};
     ++s.helped;
-    return {chosen, "helfen"};
+    return {chosen, Help};
   }
-  return {pickToward(r, 0, 30, 80, u1, u2), "ausgleich"};
+  return {pickToward(r, EQUALISE_TARGET, EQUALISE_TOLERANCE, EQUALISE_MAX_LOSS, u1, u2), Equalise};
 }
 
 }  // namespace
 
+const char* adaptiveRuleLabel(AdaptiveRule rule) {
+  switch (rule) {
+    case AdaptiveRule::NoCandidates: return "keine_kandidaten";
+    case AdaptiveRule::Opening: return "eroeffnung";
+    case AdaptiveRule::OpeningVariant: return "eroeffnung_variante";
+    case AdaptiveRule::FullStrength: return "volle_staerke";
+    case AdaptiveRule::AdjustFollowUp: return "anpassung_folge";
+    case AdaptiveRule::TacticFollowUp: return "taktik_folge";
+    case AdaptiveRule::Tactic: return "taktik";
+    case AdaptiveRule::Hold: return "halten";
+    case AdaptiveRule::Adjust: return "anpassung";
+    case AdaptiveRule::Help: return "helfen";
+    case AdaptiveRule::HelpNone: return "helfen_keiner";
+    case AdaptiveRule::Equalise: return "ausgleich";
+  }
+  return "?";
+}
+
 int32_t comparable_score(int32_t score) {
   if (score >= -MATE_LIMIT && score <= MATE_LIMIT) return score;
-  const int64_t movesToMate = (31001 - std::llabs(int64_t(score))) / 2;
-  return int32_t(score > 0 ? 100000 - movesToMate : movesToMate - 100000);
+  const int64_t movesToMate = (MATE_PLY_BASE - std::llabs(int64_t(score))) / 2;
+  return int32_t(score > 0 ? COMPARABLE_MATE - movesToMate : movesToMate - COMPARABLE_MATE);
 }
 
 int32_t material_swing(const Position& pos, const RootMove& candidate, int plies) {
@@ -208,7 +261,7 @@ AdaptiveDecision choose_adaptive_move(const Position& pos, const std::vector<Roo
                                       int64_t ply, double u1, double u2, AdaptiveState& state) {
   AdaptiveDecision decision;
   if (candidates.empty()) {
-    decision.label = "keine_kandidaten";
+    decision.rule = AdaptiveRule::NoCandidates;
     decision.accuracy = accuracyPercent(shareOfGood(state));
     return decision;
   }
@@ -218,7 +271,7 @@ AdaptiveDecision choose_adaptive_move(const Position& pos, const std::vector<Roo
   const Choice choice = decide(ranking, state, ply, u1, u2, share);
   const int32_t selected = -ranking.value[choice.index];
   decision.index = int32_t(choice.index);
-  decision.label = choice.label;
+  decision.rule = choice.rule;
   decision.best_for_player = -ranking.best;
   decision.selected_for_player = selected;
   decision.accuracy = accuracyPercent(share);

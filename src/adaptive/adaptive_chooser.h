@@ -28,9 +28,26 @@ struct AdaptiveState {
   bool operator==(const AdaptiveState&) const = default;
 };
 
+// The rule that decided, in order of precedence; its label is what the decision line prints.
+enum class AdaptiveRule {
+  NoCandidates,    // keine_kandidaten
+  Opening,         // eroeffnung
+  OpeningVariant,  // eroeffnung_variante: the opening variety's pick replaced the best
+  FullStrength,    // volle_staerke: the engine is clearly winning
+  AdjustFollowUp,  // anpassung_folge
+  TacticFollowUp,  // taktik_folge
+  Tactic,          // taktik: the best line wins material
+  Hold,            // halten: the player keeps the edge they earned
+  Adjust,          // anpassung: a small concession in a calm game
+  Help,            // helfen: giving back part of the engine's lead
+  HelpNone,        // helfen_keiner: no candidate gives back safely
+  Equalise,        // ausgleich
+};
+const char* adaptiveRuleLabel(AdaptiveRule rule);
+
 struct AdaptiveDecision {
   int32_t index = 0;  // into the given candidates
-  std::string label;
+  AdaptiveRule rule = AdaptiveRule::NoCandidates;
   int32_t best_for_player = 0;
   int32_t selected_for_player = 0;
   int32_t accuracy = -1;  // whole percent of good replies, -1 without any

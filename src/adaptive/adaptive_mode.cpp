@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "adaptive/full_strength.h"
+#include "adaptive/adaptive_params.h"
 #include "adaptive/opening_variety.h"
+#include "adaptive/opponent.h"
 #include "adaptive/performance_tracker.h"
 #include "adaptive/player_level.h"
 #include "bots/elo_profile.h"
@@ -59,7 +61,8 @@ void switchOn() {
   set_thread_count(1);
   const std::optional<int> stated = stated_opponent_elo();
   out << "info string Adaptive on: the player's level from "
-      << (stated ? *stated : int(NEUTRAL_PRIOR_ELO)) << (stated ? " (stated)" : " (neutral start)")
+      << (stated ? *stated : int(std::lround(adaptiveParams().neutralPrior)))
+      << (stated ? " (stated)" : " (neutral start)")
       << ", five candidates, Normal style, hash " << tt().size_bytes() / 1024 << " KiB, threads "
       << effective_thread_count() << '\n';
 }
@@ -82,26 +85,28 @@ bool continuesLastDecision(const AdaptiveGame& game, int64_t ply, int side,
   return gameKeys.size() <= 2 || gameKeys[gameKeys.size() - 2] == game.last_key;
 }
 
-// The labels under which the level's own choice is played at the player's level: those under
+// The rules under which the level's own choice is played at the player's level: those under
 // which the chooser plays its best candidate, and its hold. Holding the player's edge suits
 // full strength, which would otherwise never let a lead stand; at the player's level it
 // concedes every game the player once led, so the level plays on as a player of its strength.
-bool levelPlays(const std::string& label) {
-  static const char* const LABELS[] = {"eroeffnung",   "volle_staerke", "anpassung_folge",
-                                       "taktik",       "taktik_folge",  "helfen_keiner",
-                                       "halten"};
-  return std::find(std::begin(LABELS), std::end(LABELS), label) != std::end(LABELS);
+bool levelPlays(AdaptiveRule rule) {
+  using enum AdaptiveRule;
+  switch (rule) {
+    case Opening: case FullStrength: case AdjustFollowUp: case Tactic: case TacticFollowUp:
+    case HelpNone: case Hold:
+      return true;
+    default:
+      return false;
+  }
 }
 
-// From this label up the level also plays its own move in a level position: players this
-// strong keep every edge the chooser hands them there. Against stockfish's setting of about
-// 2240 the levels from 2000 to the map's end, conceding in level games, fell behind by 50 to
-// 300 cp in most games before full strength was reached. Where the engine stands better the
-// chooser still gives back.
-constexpr double KEEPS_LEVEL_GAMES_FROM = 2000;
-
+// From own_move_in_level_games_from up the level also plays its own move in a level position:
+// against stockfish's setting of about 2240 the levels from 2000 to the map's end, conceding in
+// level games, fell behind by 50 to 300 cp in most games before full strength was reached.
+// Where the engine stands better the chooser still gives back.
 bool keepsLevelGame(const AdaptiveDecision& decision) {
-  return player_level().level >= KEEPS_LEVEL_GAMES_FROM && is_level(decision.best_for_player);
+  return player_level().level >= adaptiveParams().ownMoveInLevelGamesFrom &&
+         is_level(decision.best_for_player);
 }
 
 // The chooser's candidate; at the player's level, where the level plays (above), its own
@@ -119,7 +124,7 @@ RootMove playedMove(AdaptiveDecision& decision, const SearchResult& result, Move
   // A result without a move of its own (one built by hand, say) leaves the choice to the chooser.
   if (adaptive_strength() != AdaptiveStrength::Player || own == NULL_MOVE) return pick;
   const bool levelsMove =
-      levelPlays(decision.label) || player_level().full_strength || keepsLevelGame(decision);
+      levelPlays(decision.rule) || player_level().fullStrength || keepsLevelGame(decision);
   const auto ownLine = std::find_if(lines.begin(), lines.end(),
                                     [&](const RootMove& line) { return line.move == own; });
   if (ownLine != lines.end()) {
@@ -164,7 +169,7 @@ bool set_adaptive(const std::string& value) {
 bool adaptiveMode() { return adaptiveOn; }
 
 int adaptive_line_count() {
-  const bool single = adaptive_strength() == AdaptiveStrength::Player && player_level().full_strength;
+  const bool single = adaptive_strength() == AdaptiveStrength::Player && player_level().fullStrength;
   return single ? 1 : MAX_MULTI_PV;
 }
 
@@ -198,10 +203,10 @@ RootMove adaptive_decide(const Position& pos, const SearchResult& result, Move l
 
   const std::vector<RootMove>& lines = result.lines;
   AdaptiveDecision decision = choose_adaptive_move(pos, lines, ply, game.u1, game.u2, game.state);
-  if (decision.label == "eroeffnung" && request.limits.openingVariety) {
+  if (decision.rule == AdaptiveRule::Opening && request.limits.openingVariety) {
     const int k = pick_opening_variant(pos, result, game.u2);
     if (k > 0) {
-      decision.label = "eroeffnung_variante";
+      decision.rule = AdaptiveRule::OpeningVariant;
       decision.index = k;
       decision.selected_for_player = -lines[size_t(k)].score;
       game.state.expected = decision.selected_for_player;
@@ -212,7 +217,7 @@ RootMove adaptive_decide(const Position& pos, const SearchResult& result, Move l
   makeMove(after, chosen.move);
   game.last_key = after.key;
 
-  out << "info string adaptive " << decision.label << " player " << decision.best_for_player
+  out << "info string adaptive " << adaptiveRuleLabel(decision.rule) << " player " << decision.best_for_player
       << " after " << decision.selected_for_player << " accuracy " << decision.accuracy
       << " best " << moveToUci(lines[0].move) << " selected " << moveToUci(chosen.move)
       << " samples " << game.state.replies.size() << " helped " << game.state.helped

@@ -131,7 +131,7 @@ bool readCandidate(std::istream& in, Block& block) {
 }
 
 void printDecision(std::ostream& out, const AdaptiveDecision& d, const AdaptiveState& s) {
-  out << d.index << ' ' << d.label << ' ' << d.best_for_player << ' ' << d.selected_for_player
+  out << d.index << ' ' << adaptiveRuleLabel(d.rule) << ' ' << d.best_for_player << ' ' << d.selected_for_player
       << ' ' << d.accuracy << ' ' << (s.hold ? 1 : 0) << ' ' << s.helped << ' '
       << s.tactic_until << ' ' << s.adjusts << ' ' << s.last_adjust << ' ' << s.adjust_until
       << ' ' << s.calm << ' ' << s.expected << ' ' << s.replies.size();

@@ -183,18 +183,18 @@ void print_performance() {
     // balance less the concessions' worth where it played below full strength, and how much
     // wider than the estimate's the reading's range is; 0 for the other side and whenever
     // Adaptive does not play at the player's level.
-    const PlayerLevel& player = player_level();
+    const LevelState& player = player_level();
     const bool reading = adaptiveMode() && adaptive_strength() == AdaptiveStrength::Player;
     const auto readsSide = [&](int colour) { return reading && player.colour == colour; };
     const auto side = [](int colour) { return std::string(colour == WHITE ? " white" : " black"); };
     for (const int colour : {WHITE, BLACK})
       text += side(colour) + "_balance " +
-              std::to_string(readsSide(colour) ? std::lround(reading_balance(player)) : 0);
+              std::to_string(readsSide(colour) ? std::lround(readingBalance(player, adaptiveParams())) : 0);
     for (const int colour : {WHITE, BLACK}) {
       const std::optional<GameEstimate> estimate =
           readsSide(colour) ? performance_tracker().estimate(colour) : std::nullopt;
       const double spread =
-          estimate ? reading_spread(estimate->sigma, tracker_calibration().range_z) : 0;
+          estimate ? readingSpread(estimate->sigma, tracker_calibration().range_z, adaptiveParams()) : 0;
       text += side(colour) + "_balance_spread " + std::to_string(std::lround(spread));
     }
   }

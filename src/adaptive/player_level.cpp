@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <limits>
 #include <mutex>
-#include <ostream>
-#include <sstream>
 
+#include "adaptive/opponent.h"
 #include "adaptive/performance_tracker.h"
 #include "bots/elo_label.h"
 #include "bots/elo_profile.h"
-#include "bots/label_map.h"
 #include "search/tt.h"
 
 namespace talvek::adaptive {
@@ -21,21 +18,35 @@ using namespace bots;
 namespace {
 
 AdaptiveStrength strengthMode = AdaptiveStrength::Player;
-std::optional<int> statedElo;
 
-const char* const TITLES[] = {"GM", "IM", "FM", "WGM", "WIM", "none"};
+// gain * (|standing| - from), counted up to cap, with the standing's sign; 0 up to `from`.
+double beyond(double standing, double from, double cap, double gain) {
+  const double past = std::abs(standing) - from;
+  if (past <= 0) return 0;
+  return std::copysign(gain * std::min(past, cap - from), standing);
+}
 
-bool readElo(const std::string& word, std::optional<int>& elo) {
-  if (word == "none") {
-    elo.reset();
-    return true;
+// What the rated move `index` adds to the balance: the climb in a level game, nothing while
+// the game is on its way back, else its standing's share.
+double shiftAt(const std::vector<double>& standings, size_t index, double level,
+               bool stoodBehind, const AdaptiveParams& p, double& climb) {
+  const double standing = standings[index];
+  if (std::abs(standing) <= p.standingDeadZone) {
+    const double up = level >= p.climbFrom && !stoodBehind ? p.climbGain : 0;
+    climb += up;
+    return up;
   }
-  if (word.empty() || word.size() > 4 || word.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  const int value = std::stoi(word);
-  if (value > LABEL_ELO_MAX) return false;
-  elo = value;
-  return true;
+  const size_t lookback = size_t(p.balanceLookback);
+  if (index >= lookback) {
+    const double before = standings[index - lookback];
+    const bool sameSide = (standing > 0) == (before > 0);
+    if (sameSide && std::abs(standing) < std::abs(before) - p.balanceClosing) return 0;
+  }
+  return balanceShift(standing, p);
+}
+
+bool beyondMap(double level, int lastMeasuredLabel) {
+  return std::lround(level) > lastMeasuredLabel;
 }
 
 }  // namespace
@@ -55,41 +66,17 @@ const char* adaptive_strength_name(AdaptiveStrength strength) {
   return strength == AdaptiveStrength::Player ? "player" : "full";
 }
 
-bool parse_uci_opponent(const std::string& value, Opponent& opponent, std::string& error) {
-  std::istringstream words(value);
-  std::string title, elo, kind, name;
-  words >> title >> elo >> kind;
-  std::getline(words >> std::ws, name);
-  Opponent parsed;
-  if (std::find(std::begin(TITLES), std::end(TITLES), title) == std::end(TITLES)) {
-    error = "title '" + title + "' is not GM, IM, FM, WGM, WIM or none";
-    return false;
+const char* levelRuleName(LevelRule rule) {
+  switch (rule) {
+    case LevelRule::Start: return "start";
+    case LevelRule::Follow: return "follow";
+    case LevelRule::Hold: return "hold";
+    case LevelRule::Repeat: return "repeat";
   }
-  if (!readElo(elo, parsed.elo)) {
-    error = "elo '" + elo + "' is not a whole number from 0 to " + std::to_string(LABEL_ELO_MAX) +
-            " or none";
-    return false;
-  }
-  if (kind != "computer" && kind != "human") {
-    error = "'" + kind + "' is not computer or human";
-    return false;
-  }
-  if (name.empty()) {
-    error = "no name";
-    return false;
-  }
-  parsed.title = title;
-  parsed.computer = kind == "computer";
-  parsed.name = name;
-  opponent = parsed;
-  return true;
+  return "?";
 }
 
-void set_stated_opponent_elo(std::optional<int> elo) { statedElo = elo; }
-
-std::optional<int> stated_opponent_elo() { return statedElo; }
-
-double target_level(double prior, double priorSigma, const std::optional<GameEstimate>& estimate) {
+double targetLevel(double prior, double priorSigma, const std::optional<GameEstimate>& estimate) {
   if (!estimate) return prior;
   const double priorWeight = 1 / (priorSigma * priorSigma);
   const double estimateWeight = 1 / (estimate->sampling_sigma * estimate->sampling_sigma);
@@ -97,141 +84,135 @@ double target_level(double prior, double priorSigma, const std::optional<GameEst
          (priorWeight + estimateWeight);
 }
 
-namespace {
-
-// gain * (|standing| - deadZone), counted up to cap, with the standing's sign; 0 inside the
-// dead zone.
-double beyondDeadZone(double standing, double deadZone, double cap, double gain) {
-  const double beyond = std::abs(standing) - deadZone;
-  if (beyond <= 0) return 0;
-  return std::copysign(gain * std::min(beyond, cap - deadZone), standing);
+double edgeShift(double standing, const AdaptiveParams& p) {
+  if (standing > 0) return beyond(standing, p.standingDeadZone, p.standingCap, p.edgeGain);
+  return beyond(standing, p.engineEdgeFrom, p.engineEdgeCap, p.engineEdgeGain);
 }
 
-}  // namespace
-
-double edge_shift(double standing, double estimate) {
-  if (standing > 0) return beyondDeadZone(standing, EDGE_DEAD_ZONE, EDGE_CAP, EDGE_GAIN);
-  if (estimate >= CLIMB_END_ESTIMATE) return 0;
-  return beyondDeadZone(standing, ENGINE_EDGE_FROM, ENGINE_EDGE_CAP, ENGINE_EDGE_GAIN);
+double balanceShift(double standing, const AdaptiveParams& p) {
+  return beyond(standing, p.standingDeadZone, p.standingCap, p.balanceGain / 100);
 }
 
-double balance_shift(double standing) {
-  return beyondDeadZone(standing, BALANCE_DEAD_ZONE, BALANCE_CAP, BALANCE_GAIN / 100);
-}
-
-double balance_shift_at(const std::vector<RatedMove>& rated, size_t index, double level,
-                        double estimate) {
-  const double standing = rated[index].played;
-  if (std::abs(standing) <= BALANCE_DEAD_ZONE) {
-    const bool stoodBehind =
-        std::any_of(rated.begin(), rated.begin() + long(index) + 1,
-                    [](const RatedMove& move) { return move.played <= -CLIMB_END; });
-    const bool ended = stoodBehind && estimate < CLIMB_END_ESTIMATE;
-    return level >= CLIMB_FROM && !ended ? CLIMB_GAIN : 0;
+LevelStep nextLevel(const LevelState& state, const LevelInput& in, const AdaptiveParams& p) {
+  LevelStep step{state, {}};
+  LevelState& s = step.state;
+  LevelTerms& terms = step.terms;
+  const bool newMove = !s.started || in.ply != s.ply;
+  terms.anchor = targetLevel(in.prior, in.priorSigma, in.estimate);
+  // A tracker reset with the game starts the count again.
+  if (s.taken > in.standings.size()) {
+    s.taken = 0;
+    s.edge = 0;
+    s.stoodBehind = false;
   }
-  if (index >= BALANCE_LOOKBACK) {
-    const double before = rated[index - BALANCE_LOOKBACK].played;
-    const bool sameSide = (standing > 0) == (before > 0);
-    if (sameSide && std::abs(standing) < std::abs(before) - BALANCE_CLOSING) return 0;
+  if (newMove && s.taken < in.standings.size()) {
+    s.edge = edgeShift(in.standings.back(), p);
+    // A level still on its way to its target would only be pushed further. Full strength held
+    // above its target is not on its way: there the balance learns, or it could never let go.
+    const double target = terms.anchor + s.balance + s.edge;
+    const bool held = s.fullStrength && target < s.level;
+    const bool caughtUp = held || std::abs(target - s.level) < p.levelStep;
+    for (; s.taken < in.standings.size(); ++s.taken) {
+      if (caughtUp)
+        terms.balanceChange += shiftAt(in.standings, s.taken, s.level, s.stoodBehind, p, terms.climb);
+      if (in.standings[s.taken] <= -p.climbEnd) s.stoodBehind = true;
+    }
+    // Full strength can rise no further: what would raise it is not learned, so that it is
+    // not first unlearned when the game turns.
+    if (s.fullStrength) {
+      terms.balanceChange = std::min(terms.balanceChange, 0.0);
+      terms.climb = 0;
+    }
+    const double before = s.balance;
+    s.balance = std::clamp(s.balance + terms.balanceChange, p.balanceMin, p.balanceMax);
+    terms.balanceChange = s.balance - before;
   }
-  return balance_shift(standing);
+  terms.target = terms.anchor + s.balance + s.edge;
+  if (!s.started) {
+    s.level = in.prior;
+    terms.rule = LevelRule::Start;
+  } else if (newMove) {
+    const double before = s.level;
+    s.level = before + std::clamp(terms.target - before, -p.levelStep, p.levelStep);
+    terms.rule = LevelRule::Follow;
+    const bool holds = s.fullStrength &&
+                       beyondMap(terms.target + p.fullStrengthHold, in.lastMeasuredLabel);
+    if (holds && s.level < before) {
+      s.level = before;
+      terms.rule = LevelRule::Hold;
+    }
+  } else {
+    terms.rule = LevelRule::Repeat;
+  }
+  s.fullStrength = beyondMap(s.level, in.lastMeasuredLabel);
+  if (newMove) {
+    const int window = int(p.readingWindow);
+    s.recentFull = ((s.recentFull << 1) | (s.fullStrength ? 1u : 0u)) & ((1u << window) - 1);
+    s.recent = std::min(s.recent + 1, window);
+  }
+  s.started = true;
+  s.ply = in.ply;
+  return step;
 }
 
-double step_toward(double level, double target, double maxStep) {
-  return level + std::clamp(target - level, -maxStep, maxStep);
-}
-
-bool full_strength_holds(bool fullStrength, double target,
-                         const std::optional<GameEstimate>& estimate) {
-  const bool readsStrong = !estimate || estimate->estimate >= CLIMB_END_ESTIMATE;
-  return fullStrength && readsStrong &&
-         beyondLabelMap(int(std::lround(target + FULL_STRENGTH_HOLD)));
-}
-
-double reading_balance(const PlayerLevel& level) {
-  const int below = level.recent - std::popcount(level.recent_full);
+double readingBalance(const LevelState& level, const AdaptiveParams& p) {
+  const int below = level.recent - std::popcount(level.recentFull);
   const double share = level.recent > 0 ? double(below) / level.recent : 1.0;
-  return level.balance - READING_CONCESSIONS * share;
+  return level.balance - p.readingConcessions * share;
 }
 
-double reading_spread(double sigma, double zscore) {
-  return zscore * (std::hypot(sigma, READING_SPREAD) - sigma);
+double readingSpread(double sigma, double zscore, const AdaptiveParams& p) {
+  return zscore * (std::hypot(sigma, p.readingSpread) - sigma);
 }
 
-PlayerLevel& player_level() {
-  static PlayerLevel level;
+LevelState& player_level() {
+  static LevelState level;
   return level;
 }
 
-void reset_player_level() { player_level() = PlayerLevel{}; }
+void reset_player_level() { player_level() = LevelState{}; }
 
 void follow_player(int opponent, int64_t ply, std::ostream& out) {
-  PlayerLevel& player = player_level();
-  const bool newMove = !player.started || ply != player.ply;  // a position searched again
-                                                               // keeps its level
-  const double prior = statedElo ? double(*statedElo) : NEUTRAL_PRIOR_ELO;
-  const double sigma = statedElo ? STATED_PRIOR_SIGMA : NEUTRAL_PRIOR_SIGMA;
-  std::optional<GameEstimate> estimate;
-  double estimateTarget = prior;
+  const AdaptiveParams& params = adaptiveParams();
+  const std::optional<int> stated = stated_opponent_elo();
+  LevelInput input;
+  input.prior = stated ? double(*stated) : params.neutralPrior;
+  input.priorSigma = stated ? params.statedPriorSigma : params.neutralPriorSigma;
+  input.ply = ply;
+  input.lastMeasuredLabel = lastMeasuredLabel();
+  LevelStep step;
   {
     std::lock_guard lock(tracker_mutex());
     const PerformanceTracker& tracker = performance_tracker();
-    estimate = tracker.estimate(opponent);
-    estimateTarget = target_level(prior, sigma, estimate);
-    const std::vector<RatedMove>& rated = tracker.rated[opponent];
-    player.colour = opponent;
-    // A tracker reset with the game starts the count again.
-    if (player.balanced > rated.size()) {
-      player.balanced = 0;
-      player.edge = 0;
-    }
-    if (newMove && player.balanced < rated.size()) {
-      const double readElo =
-          estimate ? estimate->estimate : std::numeric_limits<double>::infinity();
-      player.edge = edge_shift(rated.back().played, readElo);
-      const bool caughtUp =
-          std::abs(estimateTarget + player.balance + player.edge - player.level) < LEVEL_STEP;
-      for (; player.balanced < rated.size(); ++player.balanced)
-        if (caughtUp)
-          player.balance += balance_shift_at(rated, player.balanced, player.level, readElo);
-      player.balance = std::clamp(player.balance, BALANCE_MIN, BALANCE_MAX);
-    }
+    input.estimate = tracker.estimate(opponent);
+    for (const RatedMove& move : tracker.rated[opponent]) input.standings.push_back(move.played);
+    step = nextLevel(player_level(), input, params);
+    step.state.colour = opponent;
   }
-  const double target = estimateTarget + player.balance + player.edge;
-  if (!player.started)
-    player.level = prior;
-  else if (newMove) {
-    const double before = player.level;
-    player.level = step_toward(player.level, target, LEVEL_STEP);
-    if (full_strength_holds(player.full_strength, target, estimate))
-      player.level = std::max(player.level, before);
-  }
-  player.started = true;
-  player.ply = ply;
-
-  const int label = int(std::lround(player.level));
+  LevelState& level = step.state;
+  const int label = int(std::lround(level.level));
   // Beyond the strongest level measured, full strength (which measured above it) plays.
-  const bool beyond = beyondLabelMap(label);
-  const double internal = beyond ? double(INTERNAL_ELO_MAX) : internalEloOfLabel(label);
+  const double internal = level.fullStrength ? double(INTERNAL_ELO_MAX) : internalEloOfLabel(label);
   applyElo(internal);
   // Table entries hold scores of the other level's evaluation.
-  if (player.internal >= 0 && internal != player.internal) search::tt().clear();
-  player.internal = internal;
-  player.full_strength = beyond;
-  if (newMove) {
+  if (level.internal >= 0 && internal != level.internal) search::tt().clear();
+  level.internal = internal;
+  {
     std::lock_guard lock(tracker_mutex());
-    player.recent_full =
-        ((player.recent_full << 1) | (beyond ? 1u : 0u)) & ((1u << READING_WINDOW) - 1);
-    player.recent = std::min(player.recent + 1, READING_WINDOW);
+    player_level() = level;
   }
+  const LevelTerms& t = step.terms;
   out << "info string player level " << label << " internal " << internalLevelText(internal)
       << " estimate ";
-  if (estimate)
-    out << std::lround(estimate->estimate) << " range " << std::lround(estimate->low) << ".."
-        << std::lround(estimate->high);
+  if (input.estimate)
+    out << std::lround(input.estimate->estimate) << " range " << std::lround(input.estimate->low)
+        << ".." << std::lround(input.estimate->high);
   else
     out << "none";
-  out << " balance " << std::lround(player.balance) << '\n';
+  out << " balance " << std::lround(level.balance) << " anchor " << std::lround(t.anchor)
+      << " change " << std::lround(t.balanceChange) << " climb " << std::lround(t.climb)
+      << " edge " << std::lround(level.edge) << " target " << std::lround(t.target) << " rule "
+      << levelRuleName(t.rule) << '\n';
 }
 
 }  // namespace talvek::adaptive

@@ -29,10 +29,12 @@ double internalEloOfLabel(int label) {
   return std::clamp(internalEloOf(labelMap, label), double(INTERNAL_ELO_MIN), double(INTERNAL_ELO_MAX));
 }
 
-bool beyondLabelMap(int label) {
-  if (labelMap.points.empty()) return label >= INTERNAL_ELO_MAX;
-  return label > labelMap.points.back().label;
+int lastMeasuredLabel() {
+  if (labelMap.points.empty()) return INTERNAL_ELO_MAX - 1;
+  return labelMap.points.back().label;
 }
+
+bool beyondLabelMap(int label) { return label > lastMeasuredLabel(); }
 
 double applyEloLabel(int label) {
   const double internal = internalEloOfLabel(label);

@@ -22,6 +22,9 @@ double internalEloOfLabel(int label);
 // True when the label lies beyond the map's last row, the strongest level measured (without a
 // map: at INTERNAL_ELO_MAX or above).
 bool beyondLabelMap(int label);
+// The strongest label the map plays below full strength: its last row (without a map, one
+// below INTERNAL_ELO_MAX). Labels above it are beyond the map.
+int lastMeasuredLabel();
 // Applies the strength of the internal level the label maps to and returns that level.
 double applyEloLabel(int label);
 // Text appended to lines that show a label: " internal N" while a map is in force, else empty.

@@ -51,28 +51,28 @@ bool adaptiveChooserRegressions(std::ostream& out) {
 
   AdaptiveState state;
   AdaptiveDecision d = choose_adaptive_move(pos, five, 0, 1, 0, state);
-  report.check(d.index == 0 && d.label == "eroeffnung", "adaptive opening keeps the best candidate");
+  report.check(d.index == 0 && d.rule == AdaptiveRule::Opening, "adaptive opening keeps the best candidate");
 
   state = AdaptiveState{};
   d = choose_adaptive_move(pos, five, 16, 1, 0, state);
-  report.check(d.index == 2 && d.label == "ausgleich",
+  report.check(d.index == 2 && d.rule == AdaptiveRule::Equalise,
                "adaptive equalisation selects the candidate nearest the player target");
 
   state = AdaptiveState{};
   state.hold = true;
   d = choose_adaptive_move(pos, five, 16, 1, 0, state);
-  report.check(d.label == "halten" && state.hold, "adaptive hold remains sticky");
+  report.check(d.rule == AdaptiveRule::Hold && state.hold, "adaptive hold remains sticky");
 
   state = AdaptiveState{};
   state.adjust_until = 20;
   d = choose_adaptive_move(pos, five, 16, 1, 0, state);
-  report.check(d.index == 0 && d.label == "anpassung_folge",
+  report.check(d.index == 0 && d.rule == AdaptiveRule::AdjustFollowUp,
                "adaptive grace period preserves full-strength moves");
 
   state = AdaptiveState{};
   const AdaptiveState untouched = state;
   d = choose_adaptive_move(pos, {}, 16, 1, 0, state);
-  report.check(d.label == "keine_kandidaten" && state == untouched,
+  report.check(d.rule == AdaptiveRule::NoCandidates && state == untouched,
                "adaptive chooser without candidates chooses nothing");
 
   bool fullStrength = true;
@@ -81,13 +81,13 @@ bool adaptiveChooserRegressions(std::ostream& out) {
     std::vector<RootMove> winning = five;
     winning[0].score = score;
     d = choose_adaptive_move(pos, winning, 16, 1, 0, state);
-    fullStrength = fullStrength && (d.label == "volle_staerke") == expected;
+    fullStrength = fullStrength && (d.rule == AdaptiveRule::FullStrength) == expected;
   }
   report.check(fullStrength, "adaptive full strength from exactly 300 centipawns");
 
   state = calmState();
   d = choose_adaptive_move(pos, candidatesOf(pos, CALM_FIVE), 20, 1, 0, state);
-  report.check(d.index == 3 && d.label == "anpassung" && state.adjusts == 1 &&
+  report.check(d.index == 3 && d.rule == AdaptiveRule::Adjust && state.adjusts == 1 &&
                    state.last_adjust == 20 && state.adjust_until == 28,
                "adaptive concession gives about 120 centipawns in a calm position");
 
@@ -95,7 +95,7 @@ bool adaptiveChooserRegressions(std::ostream& out) {
   std::vector<RootMove> withMate = candidatesOf(pos, CALM_FIVE);
   withMate[4].score = -(MATE_SCORE - 9);
   d = choose_adaptive_move(pos, withMate, 20, 1, 0, state);
-  report.check(d.label != "anpassung" && state.adjusts == 0,
+  report.check(d.rule != AdaptiveRule::Adjust && state.adjusts == 0,
                "a mate score among the candidates disables the concession");
   return report.allPassed();
 }

@@ -1,8 +1,10 @@
 #include "tools/tool_options.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 
+#include "adaptive/adaptive_params.h"
 #include "adaptive/adaptive_probe.h"
 #include "bots/data_dir.h"
 #include "bots/data_files.h"
@@ -57,7 +59,18 @@ int runToolOption(int argc, char** argv) {
   if (option == "--gen-data") {
     const std::string directory = argc > 2 ? argv[2] : "data";
     std::string error;
-    const int written = generateDataFiles(directory, error);
+    int written = generateDataFiles(directory, error);
+    if (written >= 0) {
+      // Adaptive's parameters sit above the bots' data, so they are written here.
+      const std::string path = directory + "/" + adaptive::ADAPTIVE_FILE_NAME;
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      if (out) out << adaptive::adaptiveParamsText({});
+      if (out) ++written;
+      else {
+        written = -1;
+        error = "cannot write " + path;
+      }
+    }
     if (written < 0) {
       std::cout << "gen-data failed: " << error << std::endl;
       return 1;

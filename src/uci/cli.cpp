@@ -33,7 +33,7 @@ const char* USAGE =
     "  --bot <id>                  preselect a bot profile (see data/bots.txt)\n"
     "  --list-bots                 print the bot catalog as UCI info lines\n"
     "  --weights                   print all weight values\n"
-    "  --gen-data [dir]            write the data files (weights, styles, bots)\n"
+    "  --gen-data [dir]            write the data files (weights, styles, bots, adaptive)\n"
     "  --selftest [dir]            run the built-in test suite\n"
     "  --selfplay <a> <b> <moves> <depth> [log]\n"
     "                              play a game between two bot profiles\n"

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "adaptive/adaptive_mode.h"
+#include "adaptive/adaptive_params.h"
+#include "adaptive/opponent.h"
 #include "adaptive/performance_tracker.h"
 #include "adaptive/player_level.h"
 #include "bots/bot_catalog.h"
@@ -224,6 +226,23 @@ void setOpponent(UciOption& option, const std::string& value) {
   storeSurvivingValue(option, value);
 }
 
+// A form of Adaptive: its parameter file, or <empty> for the data directory's.
+void setAdaptiveFile(UciOption& option, const std::string& value) {
+  std::ostream& out = uciOut();
+  if (value.empty() || value == "<empty>") {
+    const std::string path = findDataFile(ADAPTIVE_FILE_NAME);
+    if (path.empty())
+      setAdaptiveParams({});
+    else
+      loadAdaptiveParams(path, out);
+    option.value = "<empty>";
+    return;
+  }
+  if (!loadAdaptiveParams(value, out)) return;
+  option.value = value;
+  out << "info string adaptive parameters from " << value << '\n';
+}
+
 void setAdaptiveStrength(UciOption& option, const std::string& value) {
   AdaptiveStrength strength;
   if (!parse_adaptive_strength(value, strength)) {
@@ -254,6 +273,7 @@ void dispatch(UciOption& option, const std::string& value) {
   if (option.name == "Adaptive") return switchAdaptive(option, value);
   if (option.name == "UCI_Opponent") return setOpponent(option, value);
   if (option.name == "AdaptiveStrength") return setAdaptiveStrength(option, value);
+  if (option.name == "AdaptiveFile") return setAdaptiveFile(option, value);
   if (option.name == "Move Overhead") {
     moveOverheadMs = std::clamp(readInteger(value), 0, 5000);
     storeSurvivingValue(option, std::to_string(moveOverheadMs));
@@ -306,6 +326,7 @@ void buildOptions() {
       buttonOption("ListBots"),
       stringOption("UCI_Opponent"),
       comboOption("AdaptiveStrength", {"player", "full"}),
+      stringOption("AdaptiveFile"),
   };
   for (int i = 0; i < weight_count(); ++i) {
     const WeightRow& row = weight_row(i);

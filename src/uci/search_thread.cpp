@@ -72,7 +72,7 @@ void prepareSearch(SearchRequest request, const Position& pos,
 // plays full strength (its one search does both) or where only a stop ends the search.
 Move levelOwnMove(SearchRequest& request, const Position& pos,
                   const std::vector<uint64_t>& gameKeys) {
-  if (player_level().full_strength || request.endless) return NULL_MOVE;
+  if (player_level().fullStrength || request.endless) return NULL_MOVE;
   const int64_t start = nowNanoseconds();
   SearchRequest own = request;
   own.limits.multiPV = 1;

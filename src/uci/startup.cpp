@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "adaptive/adaptive_params.h"
 #include "adaptive/game_estimate.h"
 #include "bots/bot_catalog.h"
 #include "bots/data_dir.h"
@@ -55,6 +56,13 @@ void loadStartupData() {
 
   loadLabelMap(uciOut());
   load_tracker_calibration(uciOut());
+  const std::string adaptivePath = findDataFile(ADAPTIVE_FILE_NAME);
+  if (adaptivePath.empty()) {
+    setAdaptiveParams({});
+    note("adaptive.txt not found, built-in Adaptive values in use");
+  } else {
+    loadAdaptiveParams(adaptivePath, uciOut());
+  }
 
   botCatalog().clear();
   const std::string botsPath = findDataFile("bots.txt");

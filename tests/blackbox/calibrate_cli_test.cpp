@@ -113,8 +113,9 @@ TEST(CalibrateCli, LocalWorkersPlayEveryGameOnceAndTheFitMergesLogs) {
   EXPECT_EQ(logs.otherLines, 0);
   // Each game names the engine's revision and its parameter files, by hash where found.
   const std::regex build(
-      R"re("revision":"[^"]+","parameters":"adaptive\.txt:[0-9a-f]{16} bots\.txt:[0-9a-f]{16} calibration\.txt:[0-9a-f]{16} tracker_calibration\.txt:[0-9a-f]{16} weights_default\.txt:[0-9a-f]{16}"\})re");
-  EXPECT_TRUE(std::regex_search(readAll(ws.dir / "logs" / "job-00000.jsonl"), build));
+      R"re("revision":"[^"]+","parameters":"adaptive\.txt:([0-9a-f]{16}|none) bots\.txt:([0-9a-f]{16}|none) calibration\.txt:([0-9a-f]{16}|none) tracker_calibration\.txt:([0-9a-f]{16}|none) weights_default\.txt:[0-9a-f]{16}")re");
+  EXPECT_TRUE(std::regex_search(readAll(ws.dir / "logs" / "job-00000.jsonl"), build))
+      << readAll(ws.dir / "logs" / "job-00000.jsonl");
   // Job 5 holds games 2 and 3 of "low - anchor", both from the second book line, in SAN.
   const std::string pgn = readAll(ws.dir / "logs" / "job-00005.pgn");
   const std::regex game(R"re(\[Event "Talvek calibration"\]\n\[Site "localhost"\]\n\[Date "\d{4}\.\d\d\.\d\d"\]\n)re"

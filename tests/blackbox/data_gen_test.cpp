@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const DATA_FILES[] = {"weights_default.txt", "styles.txt", "elo_profile.txt",
-                                  "bots.txt", "bots.json"};
+                                  "bots.txt", "bots.json", "adaptive.txt"};
 
 // The repository's data directory, two levels above this file.
 fs::path committedData() { return fs::path(__FILE__).parent_path().parent_path().parent_path() / "data"; }
@@ -39,7 +39,7 @@ class DataGeneration : public ::testing::Test {
 TEST_F(DataGeneration, GeneratedFilesEqualTheCommittedDataDirectory) {
   const ProcessResult r = runEngine({"--gen-data", dir.string()}, "");
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(r.output, "wrote 5 data files to " + dir.string() + "\n");
+  EXPECT_EQ(r.output, "wrote 6 data files to " + dir.string() + "\n");
   for (const char* name : DATA_FILES) {
     ASSERT_TRUE(fs::exists(committedData() / name)) << name;
     EXPECT_EQ(readFile(dir / name), readFile(committedData() / name))
@@ -51,7 +51,7 @@ TEST_F(DataGeneration, DefaultDirectoryIsDataInTheWorkingDirectory) {
   fs::create_directories(dir / "data");
   const ProcessResult r = runEngine({"--gen-data"}, "", 60000, dir.string());
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(r.output, "wrote 5 data files to data\n");
+  EXPECT_EQ(r.output, "wrote 6 data files to data\n");
   std::istringstream bots(readFile(dir / "data" / "bots.txt"));
   int count = 0;
   for (std::string line; std::getline(bots, line);) count += startsWith(line, "v");

@@ -27,11 +27,11 @@ std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines
 
 TEST(UciOptions, UciListsEveryOptionBeforeUciok) {
   const std::vector<std::string> lines = dialogue("uci\n");
-  ASSERT_EQ(lines.size(), 2u + 115u + 1u);
+  ASSERT_EQ(lines.size(), 2u + 116u + 1u);
   EXPECT_EQ(lines[2], "option name Hash type spin default 32 min 1 max 4096");
   EXPECT_EQ(lines[3].substr(0, 38), "option name Threads type spin default ");
-  EXPECT_EQ(lines[22], "option name Material.Pawn.Mg type spin default 100 min 0 max 1600");
-  for (size_t i = 2; i < 117; ++i) EXPECT_TRUE(startsWith(lines[i], "option name ")) << lines[i];
+  EXPECT_EQ(lines[23], "option name Material.Pawn.Mg type spin default 100 min 0 max 1600");
+  for (size_t i = 2; i < 118; ++i) EXPECT_TRUE(startsWith(lines[i], "option name ")) << lines[i];
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "option name Pawns.Isolated type spin default -15 min -120 max 20"),
             lines.end());

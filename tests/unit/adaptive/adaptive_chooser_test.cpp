@@ -108,7 +108,7 @@ TEST(AdaptiveChooser, RulesAndLabels) {
     AdaptiveState state;
     if (c.prepare) c.prepare(state);
     const AdaptiveDecision decision = choose_adaptive_move(START, c.candidates, c.ply, 1.0, 0.0, state);
-    EXPECT_EQ(decision.label, c.label) << c.name;
+    EXPECT_STREQ(adaptiveRuleLabel(decision.rule), c.label) << c.name;
     EXPECT_EQ(decision.index, c.index) << c.name;
   }
 }
@@ -138,7 +138,7 @@ TEST(AdaptiveChooser, ConcessionNeedsEveryCondition) {
     AdaptiveState state = concessionState();
     if (c.spoil) c.spoil(state);
     const AdaptiveDecision decision = choose_adaptive_move(START, c.candidates, c.ply, 1.0, 0.0, state);
-    EXPECT_NE(decision.label, "anpassung") << c.name;
+    EXPECT_STRNE(adaptiveRuleLabel(decision.rule), "anpassung") << c.name;
     EXPECT_EQ(state.adjusts, c.name == std::string("three concessions made") ? 3 : 0) << c.name;
   }
 }
@@ -147,7 +147,7 @@ TEST(AdaptiveChooser, DecisionsUpdateTheStateWindows) {
   AdaptiveState state = concessionState();
   const AdaptiveDecision conceded =
       choose_adaptive_move(START, scored({20, 0, -40, -100, -150}), 16, 1.0, 0.0, state);
-  ASSERT_EQ(conceded.label, "anpassung");
+  ASSERT_STREQ(adaptiveRuleLabel(conceded.rule), "anpassung");
   EXPECT_EQ(state.last_adjust, 16);
   EXPECT_EQ(state.adjust_until, 24);
   EXPECT_EQ(state.adjusts, 1);
@@ -162,15 +162,15 @@ TEST(AdaptiveChooser, DecisionsUpdateTheStateWindows) {
   AdaptiveState fresh;
   const AdaptiveDecision tactic = choose_adaptive_move(
       hanging, candidatesOf(hanging, {{"d2d5 e8e7", 100}, {"d2d3", 0}}), 30, 1.0, 0.0, fresh);
-  EXPECT_EQ(tactic.label, "taktik");
+  EXPECT_STREQ(adaptiveRuleLabel(tactic.rule), "taktik");
   EXPECT_EQ(tactic.index, 0);
   EXPECT_EQ(fresh.tactic_until, 34);
   // A one-move line is no tactic: it rounds down to no plies at all.
   AdaptiveState other;
   EXPECT_NE(choose_adaptive_move(hanging, candidatesOf(hanging, {{"d2d5", 100}, {"d2d3", 0}}), 30,
                                  1.0, 0.0, other)
-                .label,
-            "taktik");
+                .rule,
+            AdaptiveRule::Tactic);
 
   AdaptiveState helper;
   choose_adaptive_move(START, scored({200, 150, 130}), 16, 1.0, 0.0, helper);
@@ -185,7 +185,7 @@ TEST(AdaptiveChooser, CandidatesThatLoseMaterialAreNeverChosenToSteer) {
       candidatesOf(pos, {{"e1e2", 60}, {"d1d6 c7d6", 0}, {"e1f2", 40}});
   AdaptiveState state;
   const AdaptiveDecision decision = choose_adaptive_move(pos, candidates, 20, 1.0, 0.0, state);
-  EXPECT_EQ(decision.label, "ausgleich");
+  EXPECT_STREQ(adaptiveRuleLabel(decision.rule), "ausgleich");
   EXPECT_EQ(decision.index, 2);
 }
 
@@ -244,7 +244,7 @@ TEST(AdaptiveChooser, NoCandidatesLeavesTheStateAlone) {
   state.expected = 40;
   const AdaptiveState before = state;
   const AdaptiveDecision decision = choose_adaptive_move(START, {}, 20, 0.0, 0.0, state);
-  EXPECT_EQ(decision.label, "keine_kandidaten");
+  EXPECT_STREQ(adaptiveRuleLabel(decision.rule), "keine_kandidaten");
   EXPECT_EQ(decision.index, 0);
   EXPECT_EQ(decision.best_for_player, 0);
   EXPECT_EQ(decision.selected_for_player, 0);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "adaptive/adaptive_params.h"
 #include "bots/bot_catalog.h"
 #include "bots/data_dir.h"
 #include "bots/data_files.h"
@@ -18,6 +19,7 @@
 #include "uci/options.h"
 #include "uci/startup.h"
 
+using namespace talvek::adaptive;
 using namespace talvek::bots;
 using namespace talvek::eval;
 using namespace talvek::uci;
@@ -272,6 +274,7 @@ TEST_F(DataFilesTest, StartupLoadsDefaultWeightsAndTheCatalog) {
   fs::create_directories(dir / "data");
   std::ofstream(dir / "data" / "weights_default.txt") << "Pawns.Isolated = -33\n";
   std::ofstream(dir / "data" / "bots.txt") << botsText();
+  std::ofstream(dir / "data" / "adaptive.txt") << "# a form\nneutral_prior 1700\n";
   setExecutableDirectory((dir / "talvek").string());
   fs::current_path(fs::temp_directory_path());
 
@@ -280,6 +283,8 @@ TEST_F(DataFilesTest, StartupLoadsDefaultWeightsAndTheCatalog) {
   EXPECT_EQ(findOption("Pawns.Isolated")->value, "-33");
   EXPECT_EQ(currentWeightsFile(), (dir / "data" / "weights_default.txt").string());
   EXPECT_EQ(botCatalog().size(), 215u);
+  EXPECT_EQ(adaptiveParams().neutralPrior, 1700);
+  EXPECT_EQ(adaptiveParams().levelStep, AdaptiveParams{}.levelStep) << "the rest as built in";
   EXPECT_EQ(startupDataProblem(), "");
 
   // Without the files nothing is loaded, the catalog is emptied, and the problem is kept.
@@ -290,8 +295,10 @@ TEST_F(DataFilesTest, StartupLoadsDefaultWeightsAndTheCatalog) {
   EXPECT_EQ(weight_value("Pawns.Isolated"), -15);
   EXPECT_EQ(currentWeightsFile(), "");
   EXPECT_TRUE(botCatalog().empty());
+  EXPECT_EQ(adaptiveParams(), AdaptiveParams{});
   EXPECT_EQ(startupDataProblem(),
             "could not load data: weights_default.txt not found, built-in weights in use; "
+            "adaptive.txt not found, built-in Adaptive values in use; "
             "bots.txt not found, no bots (looked in " +
                 dir.string() + "/data, " + dir.parent_path().string() + "/share/talvek, data)");
 }

@@ -37,15 +37,16 @@ TEST_F(OptionsTableTest, FixedOptionsComeFirstThenOneSpinPerWeight) {
                               "LivePerformance", "Ponder", "Move Overhead", "UCI_LimitStrength",
                               "UCI_Elo",    "Style",       "Boldness",      "Bot",
                               "WeightsFile", "Clear Hash", "ReloadWeights", "ResetWeights",
-                              "ShowWeights", "ListBots",  "UCI_Opponent", "AdaptiveStrength"};
+                              "ShowWeights", "ListBots",  "UCI_Opponent", "AdaptiveStrength",
+                              "AdaptiveFile"};
   const std::vector<UciOption>& table = optionTable();
-  ASSERT_EQ(table.size(), 20u + 95u);
-  for (size_t i = 0; i < 20; ++i) {
+  ASSERT_EQ(table.size(), 21u + 95u);
+  for (size_t i = 0; i < 21; ++i) {
     EXPECT_EQ(table[i].name, fixedNames[i]);
     EXPECT_EQ(table[i].weightIndex, -1);
   }
   for (int i = 0; i < weight_count(); ++i) {
-    const UciOption& option = table[20 + i];
+    const UciOption& option = table[21 + i];
     const WeightRow& row = weight_row(i);
     EXPECT_EQ(option.name, row.name);
     EXPECT_EQ(option.type, "spin");
@@ -59,7 +60,7 @@ TEST_F(OptionsTableTest, FixedOptionsComeFirstThenOneSpinPerWeight) {
 
 TEST_F(OptionsTableTest, OptionLinesHaveTheUciFormats) {
   const std::vector<std::string> printedLines = lines(printed());
-  ASSERT_EQ(printedLines.size(), 115u);
+  ASSERT_EQ(printedLines.size(), 116u);
   const std::string expected[] = {
       "option name Hash type spin default 32 min 1 max 4096",
       "option name MultiPV type spin default 1 min 1 max 5",
@@ -72,6 +73,7 @@ TEST_F(OptionsTableTest, OptionLinesHaveTheUciFormats) {
       "option name Clear Hash type button",
       "option name UCI_Opponent type string default <empty>",
       "option name AdaptiveStrength type combo default player var player var full",
+      "option name AdaptiveFile type string default <empty>",
       "option name Pawns.Isolated type spin default -15 min -120 max 20",
   };
   for (const std::string& line : expected)

@@ -1,0 +1,84 @@
+#pragma once
+// The tuned numbers of Adaptive's level, all in one place. The built-in values are the form in
+// force; data/adaptive.txt states them again, each with its reason, and a campaign plays
+// another form by naming another file (the AdaptiveFile option). The file's format:
+//
+//   # free comment lines
+//   <name> <value>        one line per number, each name at most once; a name left out keeps
+//                         its built-in value
+//
+// A file with an unknown name, a value out of its range or a name given twice is refused as a
+// whole, and the built-in values stay in force.
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace talvek::adaptive {
+
+inline constexpr const char* ADAPTIVE_FILE_NAME = "adaptive.txt";
+
+struct AdaptiveParams {
+  // Where the level starts.
+  double neutralPrior = 2000;
+  double neutralPriorSigma = 400;
+  double statedPriorSigma = 200;
+  // How fast it moves.
+  double levelStep = 100;
+  // The player's standing (cp, the player's view) that counts.
+  double standingDeadZone = 50;
+  double standingCap = 400;
+  // The balance: what the game teaches about the player, kept once learned.
+  double balanceGain = 20;  // Elo per 100 cp beyond the dead zone, per rated move
+  double balanceMin = -1000;
+  double balanceMax = 1200;
+  double balanceClosing = 50;
+  double balanceLookback = 3;
+  // The climb in a level game.
+  double climbFrom = 1600;
+  double climbGain = 80;
+  double climbEnd = 150;
+  // The edges: the board's word for now, gone once the game is level again.
+  double edgeGain = 1;
+  double engineEdgeFrom = 300;
+  double engineEdgeCap = 700;
+  double engineEdgeGain = 0.5;
+  // Full strength holds, and from which level the level's own move is played in a level game.
+  double fullStrengthHold = 200;
+  double ownMoveInLevelGamesFrom = 2000;
+  // Reading the player from the level (the performance line).
+  double readingConcessions = 252;
+  double readingWindow = 6;
+  double readingSpread = 250;
+
+  bool operator==(const AdaptiveParams&) const = default;
+};
+
+// One tuned number: its name in the file, its place, its range and why it has its value.
+struct AdaptiveParamSpec {
+  const char* name;
+  double AdaptiveParams::*field;
+  double min, max;
+  bool whole;  // a count, not a measure
+  const char* reason;
+};
+const std::vector<AdaptiveParamSpec>& adaptive_param_specs();
+
+// Reads a parameter file over the built-in values. On failure returns false with
+// "line N: <reason>" (or "no line" problems) in error and leaves params alone.
+bool parseAdaptiveParams(std::istream& in, AdaptiveParams& params, std::string& error);
+// The file text for `params`: a header, then each number with its reason.
+std::string adaptiveParamsText(const AdaptiveParams& params);
+
+// The form in force, which the level reads at every move.
+const AdaptiveParams& adaptiveParams();
+void setAdaptiveParams(const AdaptiveParams& params);
+// The file the form was read from; empty for the built-in values.
+const std::string& adaptiveParamsFile();
+// Puts the built-in values in force, then reads the file at `path` over them. A file that
+// cannot be read or is broken prints one line on out and keeps the built-in values; returns
+// whether the file was read.
+bool loadAdaptiveParams(const std::string& path, std::ostream& out);
+
+}  // namespace talvek::adaptive

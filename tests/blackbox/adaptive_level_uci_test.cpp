@@ -2,7 +2,11 @@
 // line before each search, and switching the mode in the middle of a game.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -76,6 +80,10 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
       EXPECT_LE(std::abs(now - previous), 100) << level;  // one step a move
     }
     EXPECT_TRUE(std::regex_match(field(level, "balance"), std::regex("-?[0-9]+"))) << level;
+    // How the level was reached: the terms of its target and the rule that set it.
+    for (const char* term : {"anchor", "change", "climb", "edge", "target"})
+      EXPECT_TRUE(std::regex_match(field(level, term), std::regex("-?[0-9]+"))) << term << ": " << level;
+    EXPECT_EQ(field(level, "rule"), move == 0 ? "start" : "follow") << level;
     if (field(level, "estimate") != "none") {
       EXPECT_NE(field(level, "range"), "") << level;
     }
@@ -113,6 +121,43 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
   EXPECT_EQ(field(fresh, "level"), "2000") << fresh;
   EXPECT_EQ(field(fresh, "estimate"), "none") << fresh;
   EXPECT_EQ(field(fresh, "balance"), "0") << fresh;
+}
+
+TEST_F(AdaptiveLevel, AFormIsAParameterFileAndABrokenOneKeepsTheBuiltInValues) {
+  const std::string form = ::testing::TempDir() + "talvek-form-" + std::to_string(::getpid());
+  const auto write = [&](const std::string& text) { std::ofstream(form) << text; };
+  write("# a pilot\nneutral_prior 1500\n");
+  EXPECT_EQ(reply("setoption name AdaptiveFile value " + form),
+            std::vector<std::string>{"info string adaptive parameters from " + form});
+  EXPECT_TRUE(startsWith(reply("setoption name Adaptive value true")[0],
+                         "info string Adaptive on: the player's level from 1500 (neutral start)"));
+  reply("setoption name Adaptive value false");
+  const struct {
+    const char* text;
+    const char* problem;
+  } broken[] = {
+      {"neutral_prior 1500\nlevel_step 0\n", "line 2: level_step 0 is outside 1..1000"},
+      {"neutral_prior 1500\nneutral_prior 1600\n", "line 2: 'neutral_prior' given twice"},
+      {"neutral_prior 1500\nbalance_speed 3\n", "line 2: unknown name 'balance_speed'"},
+  };
+  for (const auto& c : broken) {
+    write(c.text);
+    EXPECT_EQ(reply("setoption name AdaptiveFile value " + form),
+              std::vector<std::string>{"info string adaptive parameters error: " + form + " " +
+                                       c.problem + " (built-in values in force)"});
+    EXPECT_TRUE(startsWith(reply("setoption name Adaptive value true")[0],
+                           "info string Adaptive on: the player's level from 2000 (neutral start)"))
+        << c.text;
+    reply("setoption name Adaptive value false");
+  }
+  std::remove(form.c_str());
+  EXPECT_EQ(reply("setoption name AdaptiveFile value " + form),
+            std::vector<std::string>{"info string adaptive parameters error: " + form +
+                                     " cannot be read (built-in values in force)"});
+  // The data directory's form again.
+  EXPECT_TRUE(reply("setoption name AdaptiveFile value <empty>").empty());
+  EXPECT_TRUE(startsWith(reply("setoption name Adaptive value true")[0],
+                         "info string Adaptive on: the player's level from 2000 (neutral start)"));
 }
 
 TEST_F(AdaptiveLevel, AdaptiveStrengthFullKeepsTheEarlierMode) {

@@ -40,19 +40,33 @@ std::string fnv1a_hex(const std::string& bytes) {
   return text;
 }
 
+namespace {
+
+// "none" for a file that cannot be read.
+std::string fileHash(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (path.empty() || !in) return "none";
+  return fnv1a_hex(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+}  // namespace
+
 std::string parameter_file_hashes() {
   std::string all;
   for (const ParameterFile& file : PARAMETER_FILES) {
     const std::string path =
         file.directoryOnly ? bots::dataDirectoryFile(file.name) : bots::findDataFile(file.name);
-    std::string hash = "none";
-    if (!path.empty()) {
-      std::ifstream in(path, std::ios::binary);
-      hash = fnv1a_hex(std::string(std::istreambuf_iterator<char>(in), {}));
-    }
     if (!all.empty()) all += ' ';
-    all.append(file.name).append(1, ':').append(hash);
+    all.append(file.name).append(1, ':').append(fileHash(path));
   }
+  return all;
+}
+
+std::string played_parameter_hashes(const std::vector<const Participant*>& players) {
+  std::string all = parameter_file_hashes();
+  for (const Participant* player : players)
+    for (const auto& [name, value] : player->options)
+      if (name == "AdaptiveFile") all.append(1, ' ').append(value).append(1, ':').append(fileHash(value));
   return all;
 }
 

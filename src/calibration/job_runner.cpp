@@ -144,7 +144,8 @@ JobStatus run_job(const Campaign& list, int index, const std::string& logDir,
   record.b = pairing.b;
   record.clock = clock_text(pairing.rules);
   record.revision = engine_revision();
-  record.parameters = parameter_file_hashes();
+  record.parameters = played_parameter_hashes(
+      {find_participant(list, pairing.a), find_participant(list, pairing.b)});
   std::vector<int> todo;
   for (int game = job.firstGame; game < job.firstGame + job.games; ++game) {
     record.game = game;

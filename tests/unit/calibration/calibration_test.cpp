@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -271,6 +272,15 @@ TEST(CalibrationLog, ParameterFilesAreKnownByTheirFnv1aHash) {
   EXPECT_EQ(fnv1a_hex(""), "cbf29ce484222325");
   EXPECT_EQ(fnv1a_hex("a"), "af63dc4c8601ec8c");
   EXPECT_EQ(fnv1a_hex("foobar"), "85944171f73967e8");
+  // A participant's own form is named with its hash; one that cannot be read, as none.
+  const std::string form = ::testing::TempDir() + "talvek-form-hash.txt";
+  std::ofstream(form) << "foobar";
+  Participant own{"own", 2000, false, "talvek", {{"Hash", "32"}, {"AdaptiveFile", form}}};
+  Participant gone{"gone", 2000, false, "talvek", {{"AdaptiveFile", "/no/such/form.txt"}}};
+  Participant plain{"plain", 1000, true, "/usr/games/stockfish", {}};
+  EXPECT_EQ(played_parameter_hashes({&own, &plain, &gone}),
+            parameter_file_hashes() + " " + form + ":85944171f73967e8 /no/such/form.txt:none");
+  std::remove(form.c_str());
 }
 
 TEST(CalibrationLog, LinesRoundTripAndBrokenOnesAreRejected) {

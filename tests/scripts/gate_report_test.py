@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""gate-report.py on a few hand-written game lines: each row's figures, the verdicts of the
+full and the quick gate, the halves, what is ignored and what is refused. The expected figures
+are worked out by hand in the comments."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+REPORT = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "calibration",
+                      "gate-report.py")
+G = "g-form-0123abcd"
+FIT = {"participants": [
+    {"id": "m1", "rating": 1500.2, "margin95": 40.4, "games": 50},
+    {"id": "m2", "rating": 2000, "margin95": 60, "games": 30},
+    {"id": "m3", "rating": 1800, "games": 44},
+    {"id": "idle", "rating": 1000, "games": 0},
+]}
+PANEL = """# a comment, and a blank line
+member m1 60+0.6 4 2
+
+member m2 60+0.6 4 2   # m2 is open in the full gate
+member m1 180+2 2 1
+"""
+
+
+def game(number, result, adaptive_white, member="m1", clock="60+0.6", plies=80, a=G, **extra):
+    """A log line of game `number` of the pairing a (Adaptive) against `member`."""
+    white, black = (a, member) if adaptive_white else (member, a)
+    return dict({"white": white, "black": black, "a": a, "b": member, "clock": clock,
+                 "game": number, "opening": number // 2, "result": result, "reason": "x",
+                 "plies": plies, "moves": ""}, **extra)
+
+
+R1 = {"revision": "r1", "parameters": "adaptive.txt:aa"}
+R2 = {"revision": "r2", "parameters": "adaptive.txt:bb"}
+# From Adaptive's side: m1 at 60+0.6 W D D L (plies 80 82 100 58, mean 80: 40.0 moves);
+# m2 W W W (plies 60 61 62: 30.5 moves); m1 at 180+2 L D.
+FIRST_FILE = [
+    game(0, "1-0", True, **R1),
+    game(1, "1/2-1/2", False, plies=82, **R1),
+    game(2, "1/2-1/2", True, plies=100, **R1),
+    game(3, "1-0", False, plies=58, **R1),  # the member wins with White
+    game(0, "1-0", True, "m2", plies=60, **R2),
+    game(1, "0-1", False, "m2", plies=61, **R2),
+    game(2, "1-0", True, "m2", plies=62, **R2),
+    game(0, "0-1", True, clock="180+2", **R1),
+    game(1, "1/2-1/2", False, clock="180.0+2.0"),  # the same clock, and no revision logged
+]
+SECOND_FILE = [
+    game(0, "0-1", True),  # m1 game 0 again: the first one read counts
+    game(4, "1-0", True, "m2"),  # beyond the 4 planned
+    game(0, "1-0", True, a="g-other"),  # another form
+    game(0, "1-0", True, clock="120+1"),  # a clock the panel does not name
+    dict(game(0, "1-0", True), a="m1", b=G),  # the member as the pairing's first side
+]
+UNREADABLE = ['{"white":"g-form-0123abcd","bla', json.dumps(game(5, "*", True)), "[1, 2]",
+              json.dumps(dict(game(6, "1-0", True), white="someone"))]
+
+
+def run(panel=PANEL, files=(FIRST_FILE, SECOND_FILE), options=(), fit=FIT, extra_lines=UNREADABLE,
+        logs=True):
+    with tempfile.TemporaryDirectory() as root:
+        with open(os.path.join(root, "panel.txt"), "w") as f:
+            f.write(panel)
+        with open(os.path.join(root, "fit.json"), "w") as f:
+            f.write(fit if isinstance(fit, str) else json.dumps(fit))
+        log_dir = os.path.join(root, "logs")
+        if logs:
+            os.makedirs(log_dir)
+            for i, games in enumerate(files):
+                with open(os.path.join(log_dir, f"job-{i:05d}.jsonl"), "w") as f:
+                    f.writelines(json.dumps(g) + "\n" for g in games)
+                    if i == 0:
+                        f.write("\n" + "\n".join(extra_lines) + "\n")
+            with open(os.path.join(log_dir, "job-00000.pgn"), "w") as f:
+                f.write("[Event x]\n")  # not a log: never read
+        done = subprocess.run([sys.executable, REPORT, os.path.join(root, "panel.txt"),
+                               os.path.join(root, "fit.json"), log_dir, G, *options],
+                              capture_output=True, text=True)
+        return done.returncode, done.stdout, done.stderr.replace(root + os.sep, "")
+
+
+def tables(out):
+    """[(title, {(member, clock): cells after the clock})] for each table, in order."""
+    result, title = [], None
+    for line in out.splitlines():
+        if line.startswith("| ") and not line.startswith("| member "):
+            cells = line.strip("| ").split(" | ")
+            result[-1][1][(cells[0], cells[1])] = cells[2:]
+        elif line.startswith("| member "):
+            result.append((title, {}))
+        elif line and not line.startswith("|"):
+            title = line
+    return result
+
+
+def line_starting(out, start):
+    return next(line for line in out.splitlines() if line.startswith(start))
+
+
+class FullGateTest(unittest.TestCase):
+    def test_rows_scores_intervals_and_performances(self):
+        code, out, err = run()
+        self.assertEqual(code, 1, err)
+        (_, rows), = tables(out)
+        # m1 60+0.6: 2 of 4, sample spread sqrt(1/6) = 0.408, margin 1.96 * 0.408 / 2 = 0.400;
+        # an even score performs at the rating.
+        self.assertEqual(rows[("m1", "60+0.6")], ["1500 ± 40", "4/4", "50.0 % (10.0 to 90.0)",
+                                                  "+1 =2 -1", "50 %", "40.0", "1500", "0", "pass"])
+        # m2: 3 of 3, no spread; p clipped to 1 - 0.5 / 3 = 5/6: 400 log10(5) = 280 above.
+        self.assertEqual(rows[("m2", "60+0.6")], ["2000 ± 60", "3/4", "100.0 % (100.0 to 100.0)",
+                                                  "+3 =0 -0", "0 %", "30.5", "2280", "280", "open"])
+        # m1 180+2: 0.5 of 2, spread 0.354, margin 0.49: 25 - 49 clipped to 0, 74; 25 % is out.
+        # 400 log10(1/3) = -191.
+        self.assertEqual(rows[("m1", "180+2")], ["1500 ± 40", "2/2", "25.0 % (0.0 to 74.0)",
+                                                 "+0 =1 -1", "50 %", "40.0", "1309", "191", "fail"])
+        # 60+0.6: (0 + 279.6) / 2; all: (0 + 279.6 + 190.8) / 3.
+        self.assertEqual(line_starting(out, "mean |"), "mean |performance - rating|: 60+0.6 140 "
+                         "(2 of 2 rows), 180+2 191 (1 of 1 rows), all 157 (3 of 3 rows)")
+        self.assertEqual(line_starting(out, "verdict:"), "verdict: fail (m1 180+2)")
+        self.assertEqual(line_starting(out, "games:"), "games: 9 of 10 played")
+
+    def test_traces_the_counted_games_to_their_revisions_and_parameters(self):
+        _, out, _ = run()
+        self.assertEqual(line_starting(out, "revisions:"),
+                         "revisions: r1 (5 games), r2 (3 games), (not logged) (1 game)")
+        self.assertEqual(line_starting(out, "parameters:"), "parameters: adaptive.txt:aa "
+                         "(5 games), adaptive.txt:bb (3 games), (not logged) (1 game)")
+
+    def test_counts_what_it_does_not_use(self):
+        _, out, _ = run()
+        self.assertEqual(line_starting(out, "unreadable"), "unreadable log lines: 4")
+        self.assertEqual(line_starting(out, "ignored:"), "ignored: 4 games of other pairings or "
+                         "beyond the planned games, 1 recorded twice")
+
+
+class QuickGateTest(unittest.TestCase):
+    def test_the_first_games_and_the_interval_rule(self):
+        code, out, err = run(options=["--quick"])
+        self.assertEqual(code, 1, err)
+        (_, rows), = tables(out)
+        # m1: W D, 75 %, margin 1.96 * 0.354 / sqrt(2) = 0.49: 26.0 to 124 clipped; p = 0.75
+        # sits inside [0.25, 0.75]: 400 log10(3) = 191 above.
+        self.assertEqual(rows[("m1", "60+0.6")], ["1500 ± 40", "2/2", "75.0 % (26.0 to 100.0)",
+                                                  "+1 =1 -0", "50 %", "40.5", "1691", "191", "pass"])
+        # m2: W W, the interval 100 to 100 lies wholly above 65 %.
+        self.assertEqual(rows[("m2", "60+0.6")][1:3], ["2/2", "100.0 % (100.0 to 100.0)"])
+        self.assertEqual(rows[("m2", "60+0.6")][6:], ["2191", "191", "fail"])
+        # m1 180+2: one loss says nothing (0 to 100), and p is clipped to 0.5.
+        self.assertEqual(rows[("m1", "180+2")][1:3], ["1/1", "0.0 % (0.0 to 100.0)"])
+        self.assertEqual(rows[("m1", "180+2")][6:], ["1500", "0", "pass"])
+        self.assertEqual(line_starting(out, "verdict:"), "verdict: fail (m2 60+0.6)")
+        # The full gate's four and, beyond the quick games, m1 60+0.6 games 2 and 3, m2 game 2
+        # and m1 180+2 game 1.
+        self.assertEqual(line_starting(out, "ignored:"), "ignored: 8 games of other pairings or "
+                         "beyond the planned games, 1 recorded twice")
+
+
+def member_games(scores, clock="60+0.6"):
+    result = {1.0: "1-0", 0.5: "1/2-1/2", 0.0: "0-1"}
+    return [game(g, result[s], True, "m3", clock) for g, s in enumerate(scores)]
+
+
+class VerdictTest(unittest.TestCase):
+    CASES = [  # Adaptive's scores, planned games, quick, verdict
+        ([1, 1, 1], 4, False, "open"),
+        ([1] * 7 + [0] * 13, 20, False, "pass"),  # 35 % exactly
+        ([1] * 13 + [0] * 7, 20, False, "pass"),  # 65 % exactly
+        ([1] * 6 + [0.5] + [0] * 13, 20, False, "fail"),  # 32.5 %
+        ([1] * 14 + [0] * 6, 20, False, "fail"),  # 70 %
+        ([1, 1], 2, True, "fail"),  # 100 to 100
+        ([0, 0, 0], 3, True, "fail"),
+        ([1, 0], 2, True, "pass"),
+        ([1], 1, True, "pass"),  # 0 to 100
+        ([1, 1, 0.5], 3, True, "pass"),  # 83.3 % from 50.7 to 100: not wholly outside
+        ([1], 2, True, "open"),
+    ]
+
+    def test_cases(self):
+        for scores, planned, quick, verdict in self.CASES:
+            with self.subTest(scores=scores, planned=planned, quick=quick):
+                panel = f"member m3 60+0.6 {planned} {planned}\n"
+                code, out, err = run(panel, [member_games(scores)], ["--quick"] if quick else [],
+                                     extra_lines=[])
+                (_, rows), = tables(out)
+                self.assertEqual(rows[("m3", "60+0.6")][-1], verdict)
+                self.assertEqual(code, {"pass": 0, "fail": 1, "open": 3}[verdict], err)
+                self.assertTrue(line_starting(out, "verdict:").startswith(f"verdict: {verdict}"))
+
+
+class HalvesTest(unittest.TestCase):
+    def test_each_half_of_the_book_apart(self):
+        # Twenty draws on the first ten openings, two losses on the next: 10 of 22.
+        panel = "member m3 60+0.6 22 2\n"
+        code, out, err = run(panel, [member_games([0.5] * 20 + [0, 0])], ["--halves"],
+                             extra_lines=[])
+        self.assertEqual(code, 0, err)
+        (_, whole), (first_title, first), (second_title, second) = tables(out)
+        # 45.5 %, sample spread 0.147, margin 1.96 * 0.147 / sqrt(22) = 0.0615: 39.3 to 51.6;
+        # 400 log10(10 / 12) = -32.
+        self.assertEqual(whole[("m3", "60+0.6")][1:3], ["22/22", "45.5 % (39.3 to 51.6)"])
+        self.assertEqual(whole[("m3", "60+0.6")][6:], ["1768", "32", "pass"])
+        self.assertIn("0-19", first_title)
+        self.assertEqual(first[("m3", "60+0.6")], ["1800", "20/20", "50.0 % (50.0 to 50.0)",
+                                                   "+0 =20 -0", "100 %", "40.0", "1800", "0",
+                                                   "pass"])
+        self.assertIn("20-39", second_title)
+        # Two losses: p clipped to 0.25, 400 log10(1/3) = -191.
+        self.assertEqual(second[("m3", "60+0.6")], ["1800", "2/2", "0.0 % (0.0 to 0.0)",
+                                                    "+0 =0 -2", "0 %", "40.0", "1609", "191",
+                                                    "fail"])
+        self.assertEqual(line_starting(out, "verdict:"), "verdict: pass (1 of 1 rows)")
+
+    def test_a_half_the_quick_gate_does_not_reach(self):
+        _, out, _ = run(options=["--quick", "--halves"])
+        self.assertEqual(len(tables(out)), 2)
+        self.assertIn("games 20-39: the book's other ten openings\nno games planned", out)
+
+
+class BadInputTest(unittest.TestCase):
+    CASES = [  # panel, fit, log dir present, the line on stderr
+        ("member m1 60+0.6 four 2\n", FIT, True,
+         "panel.txt:1: not 'member <id> <seconds+increment> <full games> <quick games>'"),
+        ("# panel\nmember m1 60 4 2\n", FIT, True,
+         "panel.txt:2: not 'member <id> <seconds+increment> <full games> <quick games>'"),
+        ("player m1 60+0.6 4 2\n", FIT, True,
+         "panel.txt:1: not 'member <id> <seconds+increment> <full games> <quick games>'"),
+        ("member m1 60+0.6 4 5\n", FIT, True,
+         "panel.txt:1: the quick gate's games must be 1 to the full gate's"),
+        ("member m1 60+0.6 4 2\nmember m1 60.0+0.6 4 2\n", FIT, True,
+         "panel.txt:2: m1 at 60.0+0.6 given twice"),
+        ("# nobody\n", FIT, True, "panel.txt: no member line"),
+        ("member m9 60+0.6 4 2\n", FIT, True, "fit.json: no rating for panel member m9"),
+        ("member idle 60+0.6 4 2\n", FIT, True, "fit.json: no rating for panel member idle"),
+        ("member m1 60+0.6 4 2\n", "{not json", True,
+         "fit.json: not a fit JSON with a participants list"),
+        ("member m1 60+0.6 4 2\n", FIT, False, "logs: no such directory"),
+    ]
+
+    def test_each_is_one_line_and_status_2(self):
+        for panel, fit, logs, message in self.CASES:
+            with self.subTest(message=message):
+                code, out, err = run(panel, fit=fit, logs=logs)
+                self.assertEqual((code, out, err), (2, "", f"gate-report: {message}\n"))
+
+    def test_check_reads_only_the_panel_and_the_ratings(self):
+        self.assertEqual(run(options=["--check"], logs=False), (0, "", ""))
+        code, _, err = run("member m9 60+0.6 4 2\n", options=["--check"], logs=False)
+        self.assertEqual((code, err), (2, "gate-report: fit.json: no rating for panel member m9\n"))
+
+
+if __name__ == "__main__":
+    unittest.main()

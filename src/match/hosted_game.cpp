@@ -20,19 +20,27 @@ HostedGameEnd fault(HostedEngine& mover, int side, int EngineTally::*counter, co
 }
 
 // "<ply>:<label>:<estimate>:<range>:<balance>" from the words of a level line ("1500 internal
-// 974 estimate 1531 range 540..2523 balance -18"); estimate and range "none" before there is
-// an estimate; empty when the words do not read so.
+// 974 estimate 1531 range 540..2523 balance -18 anchor 1600 change 0 climb 0 edge -100 target
+// 1482 rule follow"), followed by ":<anchor>:<edge>:<target>:<rule>" when the line names them;
+// estimate and range "none" before there is an estimate; empty when the words do not read so.
 std::string level_entry(size_t ply, const std::string& words) {
   std::istringstream in(words);
-  std::string label, key, value, estimate, range = "none", balance;
+  std::string label, key, value, estimate, range = "none", balance, anchor, edge, target, rule;
   in >> label;
   while (in >> key >> value) {
     if (key == "estimate") estimate = value;
     if (key == "range") range = value;
     if (key == "balance") balance = value;
+    if (key == "anchor") anchor = value;
+    if (key == "edge") edge = value;
+    if (key == "target") target = value;
+    if (key == "rule") rule = value;
   }
   if (label.empty() || estimate.empty() || balance.empty()) return {};
-  return std::to_string(ply) + ':' + label + ':' + estimate + ':' + range + ':' + balance;
+  std::string entry = std::to_string(ply) + ':' + label + ':' + estimate + ':' + range + ':' + balance;
+  if (!anchor.empty() && !edge.empty() && !target.empty() && !rule.empty())
+    entry += ':' + anchor + ':' + edge + ':' + target + ':' + rule;
+  return entry;
 }
 
 HostedGameEnd at_cap(const GameRecord& game, bool adjudicateAtCap) {

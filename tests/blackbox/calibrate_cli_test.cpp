@@ -297,7 +297,10 @@ TEST(CalibrateCli, AdaptiveGamesLogItsLevelBeforeEachOfItsMoves) {
   ASSERT_EQ(lines.size(), 2u);
   // One entry per Adaptive move after the book's two plies, on its own colour's plies: the
   // first at the prior, with no balance yet.
-  const std::regex logged(R"re("levels":"((\d+):2000:(?:none:none|\d+:\d+\.\.\d+):0(?: \d+:\d+:(?:none:none|\d+:\d+\.\.\d+):-?\d+)*)")re");
+  // Each entry then says how the level was reached: anchor, edge, target and rule.
+  const std::regex logged(
+      R"re("levels":"((\d+):2000:(?:none:none|\d+:\d+\.\.\d+):0:-?\d+:-?\d+:-?\d+:start)re"
+      R"re((?: \d+:\d+:(?:none:none|\d+:\d+\.\.\d+):-?\d+:-?\d+:-?\d+:-?\d+:(?:follow|hold|repeat))*)")re");
   for (const std::string& line : lines) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(line, m, logged)) << line;

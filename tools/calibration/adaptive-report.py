@@ -91,7 +91,8 @@ def parse_levels(text, concessions=0, full_above=None, spread=0, range_z=1.0):
     label); None fields before the first estimate."""
     entries, below = [], []
     for entry in text.split():
-        ply, label, estimate, rng, balance = entry.split(":")
+        # Later fields (anchor, edge, target, rule) say how the level was reached.
+        ply, label, estimate, rng, balance = entry.split(":")[:5]
         below.append(full_above is None or float(label) <= full_above)
         share = sum(below[-READING_WINDOW:]) / len(below[-READING_WINDOW:])
         if estimate == "none":

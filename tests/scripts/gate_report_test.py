@@ -107,16 +107,19 @@ class FullGateTest(unittest.TestCase):
         code, out, err = run()
         self.assertEqual(code, 1, err)
         (_, rows), = tables(out)
-        # m1 60+0.6: 2 of 4, sample spread sqrt(1/6) = 0.408, margin 1.96 * 0.408 / 2 = 0.400;
+        # Wilson, z = 1.96, z^2 = 3.8416: centre (p + z^2/2n) / (1 + z^2/n), half width
+        # z sqrt(p(1-p)/n + z^2/4n^2) / (1 + z^2/n).
+        # m1 60+0.6: 2 of 4: centre 0.5, half 1.96 * sqrt(0.0625 + 0.0600) / 1.9604 = 0.350;
         # an even score performs at the rating.
-        self.assertEqual(rows[("m1", "60+0.6")], ["1500 ± 40", "4/4", "50.0 % (10.0 to 90.0)",
+        self.assertEqual(rows[("m1", "60+0.6")], ["1500 ± 40", "4/4", "50.0 % (15.0 to 85.0)",
                                                   "+1 =2 -1", "50 %", "40.0", "1500", "0", "pass"])
-        # m2: 3 of 3, no spread; p clipped to 1 - 0.5 / 3 = 5/6: 400 log10(5) = 280 above.
-        self.assertEqual(rows[("m2", "60+0.6")], ["2000 ± 60", "3/4", "100.0 % (100.0 to 100.0)",
+        # m2: 3 of 3: centre 1.6403 / 2.2805 = 0.719, half 1.96 * 0.3267 / 2.2805 = 0.281; p
+        # clipped to 1 - 0.5 / 3 = 5/6: 400 log10(5) = 280 above.
+        self.assertEqual(rows[("m2", "60+0.6")], ["2000 ± 60", "3/4", "100.0 % (43.8 to 100.0)",
                                                   "+3 =0 -0", "0 %", "30.5", "2280", "280", "open"])
-        # m1 180+2: 0.5 of 2, spread 0.354, margin 0.49: 25 - 49 clipped to 0, 74; 25 % is out.
-        # 400 log10(1/3) = -191.
-        self.assertEqual(rows[("m1", "180+2")], ["1500 ± 40", "2/2", "25.0 % (0.0 to 74.0)",
+        # m1 180+2: 0.5 of 2: centre 1.2104 / 2.9208 = 0.414, half 1.96 * 0.5778 / 2.9208 =
+        # 0.388; 25 % is out. 400 log10(1/3) = -191.
+        self.assertEqual(rows[("m1", "180+2")], ["1500 ± 40", "2/2", "25.0 % (2.7 to 80.2)",
                                                  "+0 =1 -1", "50 %", "40.0", "1309", "191", "fail"])
         # 60+0.6: (0 + 279.6) / 2; all: (0 + 279.6 + 190.8) / 3.
         self.assertEqual(line_starting(out, "mean |"), "mean |performance - rating|: 60+0.6 140 "
@@ -141,19 +144,20 @@ class FullGateTest(unittest.TestCase):
 class QuickGateTest(unittest.TestCase):
     def test_the_first_games_and_the_interval_rule(self):
         code, out, err = run(options=["--quick"])
-        self.assertEqual(code, 1, err)
+        self.assertEqual(code, 0, err)
         (_, rows), = tables(out)
-        # m1: W D, 75 %, margin 1.96 * 0.354 / sqrt(2) = 0.49: 26.0 to 124 clipped; p = 0.75
+        # m1: W D, 75 %: centre 1.7104 / 2.9208 = 0.586, half 0.388 (as for 25 %); p = 0.75
         # sits inside [0.25, 0.75]: 400 log10(3) = 191 above.
-        self.assertEqual(rows[("m1", "60+0.6")], ["1500 ± 40", "2/2", "75.0 % (26.0 to 100.0)",
+        self.assertEqual(rows[("m1", "60+0.6")], ["1500 ± 40", "2/2", "75.0 % (19.8 to 97.3)",
                                                   "+1 =1 -0", "50 %", "40.5", "1691", "191", "pass"])
-        # m2: W W, the interval 100 to 100 lies wholly above 65 %.
-        self.assertEqual(rows[("m2", "60+0.6")][1:3], ["2/2", "100.0 % (100.0 to 100.0)"])
-        self.assertEqual(rows[("m2", "60+0.6")][6:], ["2191", "191", "fail"])
-        # m1 180+2: one loss says nothing (0 to 100), and p is clipped to 0.5.
-        self.assertEqual(rows[("m1", "180+2")][1:3], ["1/1", "0.0 % (0.0 to 100.0)"])
+        # m2: W W: centre 1.9604 / 2.9208 = 0.671, half 1.96 * 0.49 / 2.9208 = 0.329: two
+        # wins do not show the score above 65 %.
+        self.assertEqual(rows[("m2", "60+0.6")][1:3], ["2/2", "100.0 % (34.2 to 100.0)"])
+        self.assertEqual(rows[("m2", "60+0.6")][6:], ["2191", "191", "pass"])
+        # m1 180+2: one loss: centre = half = 1.9208 / 4.8416 = 0.397; p clipped to 0.5.
+        self.assertEqual(rows[("m1", "180+2")][1:3], ["1/1", "0.0 % (0.0 to 79.3)"])
         self.assertEqual(rows[("m1", "180+2")][6:], ["1500", "0", "pass"])
-        self.assertEqual(line_starting(out, "verdict:"), "verdict: fail (m2 60+0.6)")
+        self.assertEqual(line_starting(out, "verdict:"), "verdict: pass (3 of 3 rows)")
         # The full gate's four and, beyond the quick games, m1 60+0.6 games 2 and 3, m2 game 2
         # and m1 180+2 game 1.
         self.assertEqual(line_starting(out, "ignored:"), "ignored: 8 games of other pairings or "
@@ -172,11 +176,14 @@ class VerdictTest(unittest.TestCase):
         ([1] * 13 + [0] * 7, 20, False, "pass"),  # 65 % exactly
         ([1] * 6 + [0.5] + [0] * 13, 20, False, "fail"),  # 32.5 %
         ([1] * 14 + [0] * 6, 20, False, "fail"),  # 70 %
-        ([1, 1], 2, True, "fail"),  # 100 to 100
-        ([0, 0, 0], 3, True, "fail"),
+        ([1, 1], 2, True, "pass"),  # 34.2 to 100: two wins show nothing
+        ([0, 0, 0], 3, True, "pass"),  # 0 to 56.2
+        ([0] * 8, 8, True, "fail"),  # 0 to 32.4: eight losses do
+        ([1] * 8, 8, True, "fail"),  # 67.6 to 100
+        ([1] + [0] * 7, 8, True, "pass"),  # 12.5 % from 2.2 to 47.1
         ([1, 0], 2, True, "pass"),
-        ([1], 1, True, "pass"),  # 0 to 100
-        ([1, 1, 0.5], 3, True, "pass"),  # 83.3 % from 50.7 to 100: not wholly outside
+        ([1], 1, True, "pass"),  # 20.7 to 100
+        ([1, 1, 0.5], 3, True, "pass"),  # 83.3 % from 31.0 to 98.2: not wholly outside
         ([1], 2, True, "open"),
     ]
 
@@ -200,17 +207,18 @@ class HalvesTest(unittest.TestCase):
                              extra_lines=[])
         self.assertEqual(code, 0, err)
         (_, whole), (first_title, first), (second_title, second) = tables(out)
-        # 45.5 %, sample spread 0.147, margin 1.96 * 0.147 / sqrt(22) = 0.0615: 39.3 to 51.6;
-        # 400 log10(10 / 12) = -32.
-        self.assertEqual(whole[("m3", "60+0.6")][1:3], ["22/22", "45.5 % (39.3 to 51.6)"])
+        # 45.5 %: centre (0.4545 + 0.0873) / 1.1746 = 0.461, half 1.96 * sqrt(0.01127 +
+        # 0.00198) / 1.1746 = 0.192: 26.9 to 65.3; 400 log10(10 / 12) = -32.
+        self.assertEqual(whole[("m3", "60+0.6")][1:3], ["22/22", "45.5 % (26.9 to 65.3)"])
         self.assertEqual(whole[("m3", "60+0.6")][6:], ["1768", "32", "pass"])
         self.assertIn("0-19", first_title)
-        self.assertEqual(first[("m3", "60+0.6")], ["1800", "20/20", "50.0 % (50.0 to 50.0)",
+        # Draws count as half points, so twenty of them say no more than ten wins and losses.
+        self.assertEqual(first[("m3", "60+0.6")], ["1800", "20/20", "50.0 % (29.9 to 70.1)",
                                                    "+0 =20 -0", "100 %", "40.0", "1800", "0",
                                                    "pass"])
         self.assertIn("20-39", second_title)
         # Two losses: p clipped to 0.25, 400 log10(1/3) = -191.
-        self.assertEqual(second[("m3", "60+0.6")], ["1800", "2/2", "0.0 % (0.0 to 0.0)",
+        self.assertEqual(second[("m3", "60+0.6")], ["1800", "2/2", "0.0 % (0.0 to 65.8)",
                                                     "+0 =0 -2", "0 %", "40.0", "1609", "191",
                                                     "fail"])
         self.assertEqual(line_starting(out, "verdict:"), "verdict: pass (1 of 1 rows)")

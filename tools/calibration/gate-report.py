@@ -6,8 +6,9 @@
 
 One row per panel line (`member <id> <clock> <full games> <quick games>`): the member's rating
 (with its 95 % margin) from the fit JSON of `talvek --calibrate fit`, the games played of those
-planned, Adaptive's score with its 95 % interval (score +- 1.96 standard errors, the standard
-error from the games' sample spread, clipped to 0-100 %; one game says nothing, 0 to 100),
+planned, Adaptive's score with its 95 % Wilson interval (draws as half points, so a little
+wider than the games' own spread; it never collapses to a point, as the sample spread does
+for a sweep),
 Adaptive's wins, draws and losses, the draw rate, the mean game length in moves, Adaptive's
 performance rating (the member's rating + 400 log10(p / (1 - p)), p clipped to
 [0.5 / n, 1 - 0.5 / n] so that a clean sweep stays finite) and how far it lies from the
@@ -156,6 +157,15 @@ def adaptive_points(game, adaptive):
     return points if game["white"] == adaptive else 1.0 - points
 
 
+def wilson(p, n):
+    """The 95 % Wilson interval of a score p over n games, draws as half points. Unlike the
+    sample spread it never collapses to a point: two wins say 34 to 100 %, not 100 to 100."""
+    z2 = Z95 * Z95
+    centre = (p + z2 / (2 * n)) / (1 + z2 / n)
+    half = Z95 * math.sqrt(p * (1 - p) / n + z2 / (4 * n * n)) / (1 + z2 / n)
+    return max(0.0, centre - half), min(1.0, centre + half)
+
+
 def row_figures(row, rating, adaptive, numbers, quick):
     """The figures of a row over its planned game numbers `numbers`."""
     played = [row["games"][g] for g in numbers if g in row["games"]]
@@ -165,10 +175,8 @@ def row_figures(row, rating, adaptive, numbers, quick):
     if n:
         points = sum(scores)
         p = points / n
-        margin = Z95 * statistics.stdev(scores) / math.sqrt(n) if n > 1 else None
         f["score"] = 100 * p
-        f["low"] = 0.0 if margin is None else max(0.0, 100 * (p - margin))
-        f["high"] = 100.0 if margin is None else min(100.0, 100 * (p + margin))
+        f["low"], f["high"] = (100 * end for end in wilson(p, n))
         f["wins"], f["draws"] = scores.count(1.0), scores.count(0.5)
         f["losses"] = n - f["wins"] - f["draws"]
         f["moves"] = statistics.mean(g["plies"] for g in played) / 2

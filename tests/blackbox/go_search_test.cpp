@@ -231,7 +231,9 @@ TEST(GoSearch, StopsRightAfterGoAreNeverLost) {
   constexpr int SEARCHES = 5000;
   std::string input;
   for (int i = 0; i < SEARCHES; ++i) input += "go infinite\nstop\n";
-  const ProcessResult r = runEngine({}, input + "isready\nquit\n", 60000);
+  // A lost stop hangs for ever, so only a generous bound tells it from a busy machine: on one
+  // loaded core the searches take about 90 s.
+  const ProcessResult r = runEngine({}, input + "isready\nquit\n", 400000);
   ASSERT_EQ(r.exitStatus, 0) << "the engine hung behind a lost stop";
   const auto lines = splitLines(r.output);
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),

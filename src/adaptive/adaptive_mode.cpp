@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "adaptive/full_strength.h"
 #include "adaptive/adaptive_params.h"
+#include "adaptive/full_strength.h"
 #include "adaptive/opening_variety.h"
 #include "adaptive/opponent.h"
 #include "adaptive/performance_tracker.h"

@@ -20,8 +20,8 @@ using P = AdaptiveParams;
 
 }  // namespace
 
-const std::vector<AdaptiveParamSpec>& adaptive_param_specs() {
-  static const std::vector<AdaptiveParamSpec> specs = {
+const std::vector<AdaptiveParamEntry>& adaptive_param_table() {
+  static const std::vector<AdaptiveParamEntry> table = {
       {"neutral_prior", &P::neutralPrior, 100, 3400, false,
        "where a player without a stated rating starts: against a weaker player the engine can "
        "always give back what it gained, against a stronger one a deficit stays"},
@@ -84,7 +84,7 @@ const std::vector<AdaptiveParamSpec>& adaptive_param_specs() {
        "added in quadrature to the estimate's standard deviation for the reading's range: the "
        "balance differs from game to game by more than the player's strength"},
   };
-  return specs;
+  return table;
 }
 
 bool parseAdaptiveParams(std::istream& in, AdaptiveParams& params, std::string& error) {
@@ -100,10 +100,10 @@ bool parseAdaptiveParams(std::istream& in, AdaptiveParams& params, std::string& 
       error = "line " + std::to_string(number) + ": " + problem;
       return false;
     };
-    const auto& specs = adaptive_param_specs();
-    const auto spec = std::find_if(specs.begin(), specs.end(),
-                                   [&](const AdaptiveParamSpec& s) { return name == s.name; });
-    if (spec == specs.end()) return fail("unknown name '" + name + "'");
+    const auto& table = adaptive_param_table();
+    const auto entry = std::find_if(table.begin(), table.end(),
+                                    [&](const AdaptiveParamEntry& e) { return name == e.name; });
+    if (entry == table.end()) return fail("unknown name '" + name + "'");
     if (!seen.insert(name).second) return fail("'" + name + "' given twice");
     if (!(words >> value) || (words >> extra)) return fail("expected '" + name + " <value>'");
     double parsed = 0;
@@ -112,14 +112,14 @@ bool parseAdaptiveParams(std::istream& in, AdaptiveParams& params, std::string& 
     if (problem != std::errc() || rest != value.data() + value.size() ||
         !std::isfinite(parsed))
       return fail("'" + value + "' is not a number");
-    if (parsed < spec->min || parsed > spec->max ||
-        (spec->whole && parsed != std::floor(parsed))) {
+    if (parsed < entry->min || parsed > entry->max ||
+        (entry->whole && parsed != std::floor(parsed))) {
       std::ostringstream range;
-      range << name << ' ' << value << " is outside " << spec->min << ".." << spec->max
-            << (spec->whole ? " or not whole" : "");
+      range << name << ' ' << value << " is outside " << entry->min << ".." << entry->max
+            << (entry->whole ? " or not whole" : "");
       return fail(range.str());
     }
-    read.*(spec->field) = parsed;
+    read.*(entry->field) = parsed;
   }
   params = read;
   return true;
@@ -130,16 +130,25 @@ std::string adaptiveParamsText(const AdaptiveParams& params) {
   out << "# Adaptive's level: every tuned number, each with its reason (docs/adaptive.md).\n"
          "# A name left out keeps its built-in value; unknown names, values out of range and\n"
          "# names given twice refuse the whole file.\n";
-  for (const AdaptiveParamSpec& spec : adaptive_param_specs())
-    out << "\n# " << spec.reason << "\n" << spec.name << ' ' << params.*(spec.field) << '\n';
+  for (const AdaptiveParamEntry& entry : adaptive_param_table())
+    out << "\n# " << entry.reason << "\n" << entry.name << ' ' << params.*(entry.field) << '\n';
   return out.str();
 }
 
 const AdaptiveParams& adaptiveParams() { return paramsInForce; }
 
-void setAdaptiveParams(const AdaptiveParams& params) { paramsInForce = params; }
-
 const std::string& adaptiveParamsFile() { return paramsFile; }
+
+bool loadDataDirectoryAdaptiveParams(std::ostream& out) {
+  const std::string path = bots::findDataFile(ADAPTIVE_FILE_NAME);
+  if (path.empty()) {
+    paramsInForce = AdaptiveParams{};
+    paramsFile.clear();
+    return false;
+  }
+  loadAdaptiveParams(path, out);
+  return true;
+}
 
 bool loadAdaptiveParams(const std::string& path, std::ostream& out) {
   paramsInForce = AdaptiveParams{};

@@ -56,14 +56,14 @@ struct AdaptiveParams {
 };
 
 // One tuned number: its name in the file, its place, its range and why it has its value.
-struct AdaptiveParamSpec {
+struct AdaptiveParamEntry {
   const char* name;
   double AdaptiveParams::*field;
   double min, max;
   bool whole;  // a count, not a measure
   const char* reason;
 };
-const std::vector<AdaptiveParamSpec>& adaptive_param_specs();
+const std::vector<AdaptiveParamEntry>& adaptive_param_table();
 
 // Reads a parameter file over the built-in values. On failure returns false with
 // "line N: <reason>" (or "no line" problems) in error and leaves params alone.
@@ -73,12 +73,14 @@ std::string adaptiveParamsText(const AdaptiveParams& params);
 
 // The form in force, which the level reads at every move.
 const AdaptiveParams& adaptiveParams();
-void setAdaptiveParams(const AdaptiveParams& params);
 // The file the form was read from; empty for the built-in values.
 const std::string& adaptiveParamsFile();
 // Puts the built-in values in force, then reads the file at `path` over them. A file that
 // cannot be read or is broken prints one line on out and keeps the built-in values; returns
 // whether the file was read.
 bool loadAdaptiveParams(const std::string& path, std::ostream& out);
+// The same for adaptive.txt of the data directory; false, with the built-in values in force and
+// nothing printed, when there is none.
+bool loadDataDirectoryAdaptiveParams(std::ostream& out);
 
 }  // namespace talvek::adaptive

@@ -230,11 +230,7 @@ void setOpponent(UciOption& option, const std::string& value) {
 void setAdaptiveFile(UciOption& option, const std::string& value) {
   std::ostream& out = uciOut();
   if (value.empty() || value == "<empty>") {
-    const std::string path = findDataFile(ADAPTIVE_FILE_NAME);
-    if (path.empty())
-      setAdaptiveParams({});
-    else
-      loadAdaptiveParams(path, out);
+    loadDataDirectoryAdaptiveParams(out);
     option.value = "<empty>";
     return;
   }

@@ -56,13 +56,8 @@ void loadStartupData() {
 
   loadLabelMap(uciOut());
   load_tracker_calibration(uciOut());
-  const std::string adaptivePath = findDataFile(ADAPTIVE_FILE_NAME);
-  if (adaptivePath.empty()) {
-    setAdaptiveParams({});
+  if (!loadDataDirectoryAdaptiveParams(uciOut()))
     note("adaptive.txt not found, built-in Adaptive values in use");
-  } else {
-    loadAdaptiveParams(adaptivePath, uciOut());
-  }
 
   botCatalog().clear();
   const std::string botsPath = findDataFile("bots.txt");

@@ -196,6 +196,15 @@ std::string botsJson() {
   return out.str();
 }
 
+bool writeDataFile(const std::string& directory, const std::string& name, const std::string& text,
+                   std::string& error) {
+  const std::string path = directory + "/" + name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out << text;
+  if (!out) error = "cannot write " + path;
+  return bool(out);
+}
+
 int generateDataFiles(const std::string& directory, std::string& error) {
   error = unknownOverride();
   if (!error.empty()) return -1;
@@ -207,15 +216,8 @@ int generateDataFiles(const std::string& directory, std::string& error) {
       {"bots.txt", botsText},
       {"bots.json", botsJson},
   };
-  for (const auto& [name, content] : files) {
-    const std::string path = directory + "/" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out << content();
-    if (!out) {
-      error = "cannot write " + path;
-      return -1;
-    }
-  }
+  for (const auto& [name, content] : files)
+    if (!writeDataFile(directory, name, content(), error)) return -1;
   return int(std::size(files));
 }
 

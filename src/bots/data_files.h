@@ -12,6 +12,9 @@ std::string eloProfileText();
 std::string botsText();
 std::string botsJson();
 
+// Writes `text` as the file `name` of an existing directory; false with "cannot write <path>".
+bool writeDataFile(const std::string& directory, const std::string& name, const std::string& text,
+                   std::string& error);
 // Writes the five files into an existing directory; returns 5, or -1 with the error text.
 int generateDataFiles(const std::string& directory, std::string& error);
 

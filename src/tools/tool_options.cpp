@@ -1,7 +1,6 @@
 #include "tools/tool_options.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 
 #include "adaptive/adaptive_params.h"
@@ -60,17 +59,11 @@ int runToolOption(int argc, char** argv) {
     const std::string directory = argc > 2 ? argv[2] : "data";
     std::string error;
     int written = generateDataFiles(directory, error);
-    if (written >= 0) {
-      // Adaptive's parameters sit above the bots' data, so they are written here.
-      const std::string path = directory + "/" + adaptive::ADAPTIVE_FILE_NAME;
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      if (out) out << adaptive::adaptiveParamsText({});
-      if (out) ++written;
-      else {
-        written = -1;
-        error = "cannot write " + path;
-      }
-    }
+    // Adaptive's parameters sit above the bots' data, so they are written here.
+    if (written >= 0)
+      written = writeDataFile(directory, ADAPTIVE_FILE_NAME, adaptiveParamsText({}), error)
+                    ? written + 1
+                    : -1;
     if (written < 0) {
       std::cout << "gen-data failed: " << error << std::endl;
       return 1;

@@ -39,10 +39,11 @@ import statistics
 import sys
 
 CHECK_PLIES = [20, 40, 60]
-READING_WINDOW = 6
 DATA_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
 DEFAULT_MAP = os.path.join(DATA_DIR, "calibration.txt")
 DEFAULT_TRACKER_CALIBRATION = os.path.join(DATA_DIR, "tracker_calibration.txt")
+# The levels over which the engine takes the concessions' share (reading_window).
+ADAPTIVE_PARAMETERS = os.path.join(DATA_DIR, "adaptive.txt")
 
 
 def read_games(log_dirs):
@@ -67,14 +68,22 @@ def last_map_label(path):
     return last
 
 
-def range_z_of(path):
-    """The tracker calibration's range_z: how many standard deviations a range reaches."""
+def value_of(path, name):
+    """The value of a "name value" line of a data file (tracker_calibration.txt, adaptive.txt)."""
     with open(path) as f:
         for line in f:
             words = line.split()
-            if len(words) == 2 and words[0] == "range_z":
+            if len(words) == 2 and words[0] == name:
                 return float(words[1])
-    sys.exit(f"{path}: no range_z line")
+    sys.exit(f"{path}: no {name} line")
+
+
+def range_z_of(path):
+    """The tracker calibration's range_z: how many standard deviations a range reaches."""
+    return value_of(path, "range_z")
+
+
+READING_WINDOW = int(value_of(ADAPTIVE_PARAMETERS, "reading_window"))
 
 
 def widened(low, estimate, high, spread, range_z):

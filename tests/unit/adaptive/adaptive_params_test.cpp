@@ -36,7 +36,7 @@ TEST(AdaptiveParams, TheWrittenFileReadsBackAsTheSameFormAndNamesEveryNumberOnce
     }
     previous = line;
   }
-  EXPECT_EQ(numbers, int(adaptive_param_specs().size()));
+  EXPECT_EQ(numbers, int(adaptive_param_table().size()));
 }
 
 TEST(AdaptiveParams, ANameLeftOutKeepsItsBuiltInValue) {

@@ -39,11 +39,11 @@ struct AdaptiveParams {
   double climbFrom = 1600;
   double climbGain = 80;
   double climbEnd = 150;
-  // The edges: the board's word for now, gone once the game is level again.
+  // The engine's lead the balance counts: only what the chooser no longer gives back.
+  double engineLeadFrom = 300;
+  double engineLeadCap = 700;
+  // The player's edge: the board's word for now, gone once the game is level again.
   double edgeGain = 1;
-  double engineEdgeFrom = 300;
-  double engineEdgeCap = 700;
-  double engineEdgeGain = 0.5;
   // Full strength holds, and from which level the level's own move is played in a level game.
   double fullStrengthHold = 200;
   double ownMoveInLevelGamesFrom = 2000;

@@ -85,12 +85,13 @@ double targetLevel(double prior, double priorSigma, const std::optional<GameEsti
 }
 
 double edgeShift(double standing, const AdaptiveParams& p) {
-  if (standing > 0) return beyond(standing, p.standingDeadZone, p.standingCap, p.edgeGain);
-  return beyond(standing, p.engineEdgeFrom, p.engineEdgeCap, p.engineEdgeGain);
+  return standing > 0 ? beyond(standing, p.standingDeadZone, p.standingCap, p.edgeGain) : 0;
 }
 
 double balanceShift(double standing, const AdaptiveParams& p) {
-  return beyond(standing, p.standingDeadZone, p.standingCap, p.balanceGain / 100);
+  if (standing > 0) return beyond(standing, p.standingDeadZone, p.standingCap, p.balanceGain / 100);
+  // Up to engine_lead_from the chooser gives the engine's lead back on its own.
+  return beyond(standing, p.engineLeadFrom, p.engineLeadCap, p.balanceGain / 100);
 }
 
 LevelStep nextLevel(const LevelState& state, const LevelInput& in, const AdaptiveParams& p) {

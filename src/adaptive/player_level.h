@@ -14,13 +14,14 @@
 //   that (an engine that errs rarely but deeply, a full-width search that never errs within its
 //   horizon), so it is where the level starts looking, never a limit;
 // - balance: what the board teaches, kept once learned. Each rated move adds in proportion to
-//   the player's standing after it beyond the dead zone, for every player: a game that runs
-//   away from the player lowers the level, one that runs away from the engine raises it. It
+//   the player's standing after it beyond the dead zone (the engine's lead beyond what the
+//   chooser gives back on its own), for every player: a game that runs away from the player
+//   lowers the level, one that runs away from the engine raises it. It
 //   waits while the level is still on its way to its target and while the game is already on
 //   its way back. In a level game from climb_from up it climbs, until the player has once stood
 //   climb_end behind;
 // - edge: the board's word for now, gone once the game is level again: the player's lead raises
-//   the level at once, the engine's lead beyond what the chooser gives back lowers it.
+//   the level at once.
 //
 // Past the label map's last row full strength plays; it holds until the target lies
 // full_strength_hold below that row.

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 TEST(AdaptiveParams, TheWrittenFileReadsBackAsTheSameFormAndNamesEveryNumberOnce) {
   AdaptiveParams form;
   form.levelStep = 60;
-  form.engineEdgeGain = 0.75;
+  form.edgeGain = 0.75;
   form.balanceLookback = 5;
   std::istringstream text(adaptiveParamsText(form));
   AdaptiveParams read;

@@ -119,13 +119,15 @@ TEST(PlayerLevel, TheFirstMoveStartsAtThePriorAndEachLaterOneStepsAtMostOneStep)
 }
 
 TEST(PlayerLevel, TheBalanceAndTheEdgesFollowThePlayersStanding) {
-  // Elo per rated move (20 a 100 cp beyond 50, up to 400) and at once for the latest standing
-  // (the player's lead 1 a cp beyond 50 up to 400; the engine's half a cp from 300 to 700).
+  // Elo per rated move, 20 a 100 cp: of the player's lead beyond 50 up to 400, of the engine's
+  // beyond 300 up to 700 (up to 300 the chooser gives it back). At once for the latest
+  // standing, the player's lead alone: 1 a cp beyond 50 up to 400.
   const struct {
     double standing, balance, edge;
-  } cases[] = {{0, 0, 0},          {50, 0, 0},          {-50, 0, 0},     {100, 10, 50},
-               {-150, -20, 0},     {400, 70, 350},      {2000, 70, 350}, {-300, -50, 0},
-               {-400, -70, -50},   {-30000, -70, -200}, {49.5, 0, 0},    {60, 2, 10}};
+  } cases[] = {{0, 0, 0},       {50, 0, 0},        {-50, 0, 0},     {100, 10, 50},
+               {-150, 0, 0},    {-300, 0, 0},      {-400, -20, 0},  {400, 70, 350},
+               {2000, 70, 350}, {-700, -80, 0},    {-30000, -80, 0}, {49.5, 0, 0},
+               {60, 2, 10}};
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(balanceShift(c.standing, P), c.balance) << c.standing;
     EXPECT_DOUBLE_EQ(edgeShift(c.standing, P), c.edge) << c.standing;
@@ -145,8 +147,9 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame
       {{400, 350, 300, 260}, 1500, 0},      // shrinking by more than 50 over three moves
       {{400, 380, 370, 360}, 1500, 62},     // shrinking by less
       {{-400, -300, -200, -150}, 1500, 0},  // a deficit the player is winning back
-      {{-100, -200, -300, -400}, 2000, -70},
-      {{300, 100, 0, -200}, 1500, -30},     // the edge changed hands: the new one counts
+      {{-100, -300, -500, -700}, 2000, -80},
+      {{-100, -150, -200, -250}, 2000, 0},  // a lead the chooser gives back on its own
+      {{300, 100, 0, -400}, 1500, -20},     // the edge changed hands: the new one counts
       // A level game: from 1600 up the level climbs, below it nothing.
       {{0}, 1600, P.climbGain},
       {{-50}, 2500, P.climbGain},
@@ -175,11 +178,12 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame
 
 TEST(PlayerLevel, TheGameCorrectsTheLevelWhateverTheEstimateReads) {
   // A shallow full-width search reads far above its strength; a player who blunders often and
-  // mildly, far below. Either way a game that runs away brings the level back toward the board.
+  // mildly, far below. Either way a game that runs away brings the level back toward the board
+  // (the engine's lead beyond the 300 the chooser gives back on its own).
   const struct {
     double reads, standing;
     bool falls;
-  } cases[] = {{2600, -500, true}, {2200, -400, true}, {800, 400, false}, {1300, 250, false}};
+  } cases[] = {{2600, -600, true}, {2200, -600, true}, {800, 400, false}, {1300, 250, false}};
   for (const auto& c : cases) {
     LevelStep step = nextLevel({}, inputFor(P.neutralPrior, {}, 0), P);
     std::vector<double> standings;
@@ -199,7 +203,7 @@ TEST(PlayerLevel, TheGameCorrectsTheLevelWhateverTheEstimateReads) {
 TEST(PlayerLevel, TheBalanceGoesNoFurtherThanItsBoundsNorUpWhereTheLevelCannotRise) {
   const struct {
     double prior, standing, balance;
-  } cases[] = {{1500, -400, P.balanceMin},
+  } cases[] = {{1500, -700, P.balanceMin},
                {300, 400, P.balanceMax},
                // Full strength from the start: a lasting lead of the player teaches nothing
                // that would have to be unlearned once the game turns.

@@ -16,10 +16,9 @@
 // - balance: what the board teaches, kept once learned. Each rated move adds in proportion to
 //   the player's standing after it beyond the dead zone (the engine's lead beyond what the
 //   chooser gives back on its own), for every player: a game that runs away from the player
-//   lowers the level, one that runs away from the engine raises it. It
-//   waits while the level is still on its way to its target and while the game is already on
-//   its way back. In a level game from climb_from up it climbs, until the player has once stood
-//   climb_end behind;
+//   lowers the level, one that runs away from the engine raises it. It waits while the level
+//   is still on its way to its target and while the game is already on its way back. In a
+//   level game from climb_from up it climbs, until the player has once stood climb_end behind;
 // - edge: the board's word for now, gone once the game is level again: the player's lead raises
 //   the level at once.
 //

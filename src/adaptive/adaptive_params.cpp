@@ -59,14 +59,20 @@ const std::vector<AdaptiveParamEntry>& adaptive_param_table() {
        "once the player has stood this much behind they have shown they are not above the "
        "level, and the climb ends for the game"},
       {"engine_lead_from", &P::engineLeadFrom, 0, 5000, false,
-       "the balance counts only the engine's lead beyond this (cp), which the chooser no longer "
-       "gives back: a balance that learned the smaller leads too sank the level twice over, "
-       "and the strongest players took the game"},
+       "balance and edge count only the engine's lead beyond this (cp), which the chooser no "
+       "longer gives back, and the estimate lowers the level only once the engine has led by "
+       "it: counting the smaller leads too sank the level twice over, and the strongest players "
+       "took the game"},
       {"engine_lead_cap", &P::engineLeadCap, 0, 5000, false,
        "the engine's lead counts up to this much: beyond it the game is decided"},
       {"edge_gain", &P::edgeGain, 0, 10, false,
-       "Elo per cp the level rises at once while the player stands better than the dead zone, "
-       "so a player who pulls ahead meets a stronger level before the lead is decisive"},
+       "Elo per cp the level rises at once, beyond the step cap, while the player stands better "
+       "than the dead zone, so a player who pulls ahead meets a stronger level before the lead "
+       "is decisive"},
+      {"engine_edge_gain", &P::engineEdgeGain, 0, 10, false,
+       "Elo per cp the level falls at once while the engine leads by more than engine_lead_from, "
+       "where the chooser plays its best move: the middle of the panel lost its games to one "
+       "blunder, which the step-capped balance gave back too late"},
       {"full_strength_hold", &P::fullStrengthHold, 0, 2000, false,
        "full strength gives way only to a target this far below the map's last row: stepping "
        "down to the last row brings back all the chooser's concessions at once"},

@@ -42,8 +42,9 @@ struct AdaptiveParams {
   // The engine's lead the balance counts: only what the chooser no longer gives back.
   double engineLeadFrom = 300;
   double engineLeadCap = 700;
-  // The player's edge: the board's word for now, gone once the game is level again.
-  double edgeGain = 1;
+  // The edges: the board's word for now, applied at once and gone once the game is level again.
+  double edgeGain = 1;        // the player's lead
+  double engineEdgeGain = 1;  // the engine's decided lead
   // Full strength holds, and from which level the level's own move is played in a level game.
   double fullStrengthHold = 200;
   double ownMoveInLevelGamesFrom = 2000;

@@ -45,6 +45,12 @@ double shiftAt(const std::vector<double>& standings, size_t index, double level,
   return balanceShift(standing, p);
 }
 
+// Balance and edge together stay within the balance's bounds: an engine's edge on top of a
+// balance already at its floor sank the level so far that the weakest players won.
+double targetOf(double anchor, const LevelState& s, const AdaptiveParams& p) {
+  return anchor + std::clamp(s.balance + s.edge, p.balanceMin, p.balanceMax);
+}
+
 bool beyondMap(double level, int lastMeasuredLabel) {
   return std::lround(level) > lastMeasuredLabel;
 }
@@ -85,7 +91,8 @@ double targetLevel(double prior, double priorSigma, const std::optional<GameEsti
 }
 
 double edgeShift(double standing, const AdaptiveParams& p) {
-  return standing > 0 ? beyond(standing, p.standingDeadZone, p.standingCap, p.edgeGain) : 0;
+  if (standing > 0) return beyond(standing, p.standingDeadZone, p.standingCap, p.edgeGain);
+  return beyond(standing, p.engineLeadFrom, p.engineLeadCap, p.engineEdgeGain);
 }
 
 double balanceShift(double standing, const AdaptiveParams& p) {
@@ -99,18 +106,26 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& in, const Adaptiv
   LevelState& s = step.state;
   LevelTerms& terms = step.terms;
   const bool newMove = !s.started || in.ply != s.ply;
-  terms.anchor = targetLevel(in.prior, in.priorSigma, in.estimate);
   // A tracker reset with the game starts the count again.
   if (s.taken > in.standings.size()) {
     s.taken = 0;
     s.edge = 0;
     s.stoodBehind = false;
+    s.engineLed = false;
   }
+  const double edgeBefore = s.edge;
+  if (newMove)
+    for (size_t i = s.taken; i < in.standings.size(); ++i)
+      if (in.standings[i] <= -p.engineLeadFrom) s.engineLed = true;
+  // The estimate reads players of 1500 and 2200 alike, and a deficit against the stronger
+  // stays: it lowers the level only once the engine has led by a decided margin.
+  terms.anchor = targetLevel(in.prior, in.priorSigma, in.estimate);
+  if (!s.engineLed) terms.anchor = std::max(terms.anchor, in.prior);
   if (newMove && s.taken < in.standings.size()) {
     s.edge = edgeShift(in.standings.back(), p);
     // A level still on its way to its target would only be pushed further. Full strength held
     // above its target is not on its way: there the balance learns, or it could never let go.
-    const double target = terms.anchor + s.balance + s.edge;
+    const double target = targetOf(terms.anchor, s, p);
     const bool held = s.fullStrength && target < s.level;
     const bool caughtUp = held || std::abs(target - s.level) < p.levelStep;
     for (; s.taken < in.standings.size(); ++s.taken) {
@@ -128,13 +143,17 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& in, const Adaptiv
     s.balance = std::clamp(s.balance + terms.balanceChange, p.balanceMin, p.balanceMax);
     terms.balanceChange = s.balance - before;
   }
-  terms.target = terms.anchor + s.balance + s.edge;
+  terms.target = targetOf(terms.anchor, s, p);
   if (!s.started) {
     s.level = in.prior;
     terms.rule = LevelRule::Start;
   } else if (newMove) {
     const double before = s.level;
-    s.level = before + std::clamp(terms.target - before, -p.levelStep, p.levelStep);
+    // What the edge adds or takes this move applies at once, the rest of the target a step at
+    // a time: a decided lead is given back, and a player pulling ahead met, only at once.
+    const double edgeMove = s.edge - edgeBefore;
+    s.level = before + std::clamp(terms.target - before, -p.levelStep + std::min(edgeMove, 0.0),
+                                  p.levelStep + std::max(edgeMove, 0.0));
     terms.rule = LevelRule::Follow;
     const bool holds = s.fullStrength &&
                        beyondMap(terms.target + p.fullStrengthHold, in.lastMeasuredLabel);

@@ -5,22 +5,26 @@
 // rated move), with every term it took. The numbers come from adaptive_params.h.
 //
 // The level starts from a prior (the Elo a GUI states with UCI_Opponent, else a neutral one)
-// and moves toward a target, by at most one step per move:
+// and moves toward a target, by at most one step per move beyond what the edge changes:
 //
-//   target = anchor + balance + edge
+//   target = anchor + balance + edge   (balance + edge within the balance's bounds)
 //
 // - anchor: prior and the tracker's whole-game estimate, weighed by 1/sigma^2. The estimate
 //   rates how well the moves agree with a short search, and players of one rating differ in
 //   that (an engine that errs rarely but deeply, a full-width search that never errs within its
-//   horizon), so it is where the level starts looking, never a limit;
+//   horizon), so it is where the level starts looking, never a limit. It lowers the anchor
+//   below the prior only once the engine has led by engine_lead_from: it reads players of 1500
+//   and 2200 alike, and a deficit against the stronger stays;
 // - balance: what the board teaches, kept once learned. Each rated move adds in proportion to
 //   the player's standing after it beyond the dead zone (the engine's lead beyond what the
 //   chooser gives back on its own), for every player: a game that runs away from the player
 //   lowers the level, one that runs away from the engine raises it. It waits while the level
 //   is still on its way to its target and while the game is already on its way back. In a
 //   level game from climb_from up it climbs, until the player has once stood climb_end behind;
-// - edge: the board's word for now, gone once the game is level again: the player's lead raises
-//   the level at once.
+// - edge: the board's word for now, applied at once and gone at once: the player's lead beyond
+//   the dead zone raises the level, the engine's lead beyond engine_lead_from lowers it, so a
+//   player who pulls ahead meets a stronger level and a blunder is given back before either
+//   decides the game.
 //
 // Past the label map's last row full strength plays; it holds until the target lies
 // full_strength_hold below that row.
@@ -64,6 +68,7 @@ struct LevelState {
   double edge = 0;
   size_t taken = 0;           // the player's rated moves taken into the balance
   bool stoodBehind = false;   // the player has stood climb_end behind: the climb is over
+  bool engineLed = false;     // the engine has led by engine_lead_from: the estimate may lower
   unsigned recentFull = 0;    // of the last `recent` levels, bit 0 the latest: full strength
   int recent = 0;
   // Set by the engine around the step, not by it:

@@ -121,12 +121,13 @@ TEST(PlayerLevel, TheFirstMoveStartsAtThePriorAndEachLaterOneStepsAtMostOneStep)
 TEST(PlayerLevel, TheBalanceAndTheEdgesFollowThePlayersStanding) {
   // Elo per rated move, 20 a 100 cp: of the player's lead beyond 50 up to 400, of the engine's
   // beyond 300 up to 700 (up to 300 the chooser gives it back). At once for the latest
-  // standing, the player's lead alone: 1 a cp beyond 50 up to 400.
+  // standing, 1 a cp: of the player's lead beyond 50 up to 400, of the engine's beyond 300 up
+  // to 700.
   const struct {
     double standing, balance, edge;
-  } cases[] = {{0, 0, 0},       {50, 0, 0},        {-50, 0, 0},     {100, 10, 50},
-               {-150, 0, 0},    {-300, 0, 0},      {-400, -20, 0},  {400, 70, 350},
-               {2000, 70, 350}, {-700, -80, 0},    {-30000, -80, 0}, {49.5, 0, 0},
+  } cases[] = {{0, 0, 0},       {50, 0, 0},          {-50, 0, 0},         {100, 10, 50},
+               {-150, 0, 0},    {-300, 0, 0},        {-400, -20, -100},   {400, 70, 350},
+               {2000, 70, 350}, {-700, -80, -400},   {-30000, -80, -400}, {49.5, 0, 0},
                {60, 2, 10}};
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(balanceShift(c.standing, P), c.balance) << c.standing;
@@ -200,6 +201,51 @@ TEST(PlayerLevel, TheGameCorrectsTheLevelWhateverTheEstimateReads) {
   }
 }
 
+TEST(PlayerLevel, ADecidedLeadOfTheEngineIsGivenBackAtOnce) {
+  AdaptiveParams form;  // an engine's edge of 1 a cp beyond 300, up to 700
+  form.engineEdgeGain = 1;
+  const struct {
+    double standing, edge;
+  } cases[] = {{-150, 0}, {-300, 0}, {-400, -100}, {-700, -400}, {-5000, -400}, {100, 50}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(edgeShift(c.standing, form), c.edge) << c.standing;
+  const auto step = [&](const LevelState& s, std::vector<double> standings) {
+    LevelState from = s;
+    from.taken = standings.size() - 1;
+    return nextLevel(from, inputFor(2000, standings, from.ply + 2), form);
+  };
+  // The level falls by the whole edge in one move, and is back as soon as the lead is given
+  // back; the rest of a target still moves a step at a time.
+  LevelStep fell = step(playingAt(2000), {-700});
+  EXPECT_DOUBLE_EQ(fell.state.level, 1600);
+  EXPECT_DOUBLE_EQ(fell.state.balance, 0) << "the level was not at its target";
+  EXPECT_DOUBLE_EQ(step(fell.state, {-700, -250}).state.level, 2000);
+  LevelState high = playingAt(2500);
+  EXPECT_DOUBLE_EQ(step(high, {-700}).state.level, 2500 - form.levelStep - 400);
+  // With the balance at its floor the edge takes the target no lower.
+  LevelState floor = playingAt(2000 + form.balanceMin);
+  floor.balance = form.balanceMin;
+  const LevelStep atFloor = step(floor, {-700});
+  EXPECT_DOUBLE_EQ(atFloor.terms.target, 2000 + form.balanceMin);
+  EXPECT_DOUBLE_EQ(atFloor.state.level, 2000 + form.balanceMin);
+}
+
+TEST(PlayerLevel, TheEstimateLowersTheAnchorOnlyOnceTheEngineHasLedByADecidedMargin) {
+  // Prior 2000; the estimate, firm, reads 1200 or 2600.
+  const auto anchorAfter = [](std::vector<double> standings, double reads) {
+    LevelState s = playingAt(2000);
+    return nextLevel(s, inputFor(2000, standings, 2, estimateOf(reads, 60)), P).terms.anchor;
+  };
+  const double low = targetLevel(2000, P.neutralPriorSigma, estimateOf(1200, 60));
+  const double high = targetLevel(2000, P.neutralPriorSigma, estimateOf(2600, 60));
+  EXPECT_DOUBLE_EQ(anchorAfter({-100, -299}, 1200), 2000);
+  EXPECT_DOUBLE_EQ(anchorAfter({-100, -300}, 1200), low);
+  EXPECT_DOUBLE_EQ(anchorAfter({-100}, 2600), high) << "raising it needs no lead";
+  // The engine's lead counts for the rest of the game, the game coming back or not.
+  LevelStep led = nextLevel(playingAt(2000), inputFor(2000, {-400}, 2, estimateOf(1200, 60)), P);
+  led = nextLevel(led.state, inputFor(2000, {-400, 0}, 4, estimateOf(1200, 60)), P);
+  EXPECT_DOUBLE_EQ(led.terms.anchor, low);
+}
+
 TEST(PlayerLevel, TheBalanceGoesNoFurtherThanItsBoundsNorUpWhereTheLevelCannotRise) {
   const struct {
     double prior, standing, balance;
@@ -259,16 +305,13 @@ TEST(PlayerLevel, AppliedTheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes)
   EXPECT_EQ(after(2, {100, 100}), (V{20, 50, 1570}));
   // The same position searched again takes nothing twice.
   EXPECT_EQ(after(2, {}), (V{20, 50, 1570}));
-  // A large edge moves the target further than one step: until the level has caught up,
-  // nothing more goes into the balance.
-  EXPECT_EQ(after(4, {400, 400}), (V{20, 350, 1670}));
-  EXPECT_EQ(after(6, {400}), (V{20, 350, 1770}));
-  EXPECT_EQ(after(8, {400}), (V{20, 350, 1870}));
-  EXPECT_EQ(after(10, {400}), (V{90, 350, 1940}));
-  // Once the game is level again the edge is gone and the balance stays.
-  EXPECT_EQ(after(12, {0}), (V{90, 0, 1840}));
+  // A large edge applies at once, beyond one step; the balance waits until the level is there.
+  EXPECT_EQ(after(4, {400, 400}), (V{20, 350, 1870}));
+  EXPECT_EQ(after(6, {400}), (V{90, 350, 1940}));
+  // Once the game is level again the edge is gone at once and the balance stays.
+  EXPECT_EQ(after(8, {0}), (V{90, 0, 1590}));
   // Each search says how the level was reached.
-  EXPECT_NE(out.str().find("info string player level 1840 internal 1840 estimate none balance 90 "
+  EXPECT_NE(out.str().find("info string player level 1590 internal 1590 estimate none balance 90 "
                            "anchor 1500 change 0 climb 0 edge 0 target 1590 rule follow\n"),
             std::string::npos)
       << out.str();

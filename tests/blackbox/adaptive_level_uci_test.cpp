@@ -64,7 +64,7 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
       << on[0];
   // The engine plays White; Black answers with the first legal of a few plain moves.
   std::string position = "position startpos moves";
-  int previous = -1;
+  int previous = -1, previousEdge = 0;
   std::string lastLevel;
   for (int move = 0; move < 6; ++move) {
     reply(position);
@@ -74,11 +74,14 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
     ASSERT_FALSE(level.empty());
     lastLevel = level;
     const int now = std::stoi(field(level, "level"));
+    const int edge = std::stoi(field(level, "edge"));
     if (previous < 0) {
       EXPECT_EQ(now, 2000) << level;
     } else {
-      EXPECT_LE(std::abs(now - previous), 100) << level;  // one step a move
+      // One step a move, beyond what the edge changed, which applies at once.
+      EXPECT_LE(std::abs(now - previous), 100 + std::abs(edge - previousEdge) + 1) << level;
     }
+    previousEdge = edge;
     EXPECT_TRUE(std::regex_match(field(level, "balance"), std::regex("-?[0-9]+"))) << level;
     // How the level was reached: the terms of its target and the rule that set it.
     for (const char* term : {"anchor", "change", "climb", "edge", "target"})

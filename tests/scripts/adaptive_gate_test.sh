@@ -15,8 +15,9 @@ fail() {
   exit 1
 }
 
-# A level step far above the built-in 100, so the levels logged show that this form played.
-printf '# a form for the test\nlevel_step 300\n' > "$WORK/form.txt"
+# A level step far above the built-in 100, and no edges (what they change skips the step), so
+# the levels logged show that this form played.
+printf '# a form for the test\nlevel_step 300\nedge_gain 0\nengine_edge_gain 0\n' > "$WORK/form.txt"
 printf 'member n0 2+0.02 2 1\nmember n350 2+0.02 2 1\n' > "$WORK/panel.txt"
 cat > "$WORK/fit.json" <<'FIT'
 {"participants": [{"id": "n0", "rating": 190, "margin95": 90, "games": 20},

@@ -54,10 +54,8 @@ const std::vector<AdaptiveParamEntry>& adaptive_param_table() {
        "from this level up a game that stays level raises the balance: above it the short "
        "search can no longer tell a strong player from a stronger one"},
       {"climb_gain", &P::climbGain, 0, 500, false,
-       "Elo the balance climbs per rated move in a level game"},
-      {"climb_end", &P::climbEnd, 0, 5000, false,
-       "once the player has stood this much behind they have shown they are not above the "
-       "level, and the climb ends for the game"},
+       "Elo the balance climbs per rated move in a game the engine has not won: no better than "
+       "the dead zone for the player, and the engine never yet ahead by engine_lead_from"},
       {"engine_lead_from", &P::engineLeadFrom, 0, 5000, false,
        "balance and edge count only the engine's lead beyond this (cp), which the chooser no "
        "longer gives back, and the estimate lowers the level only once the engine has led by "

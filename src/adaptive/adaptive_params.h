@@ -38,7 +38,6 @@ struct AdaptiveParams {
   // The climb in a level game.
   double climbFrom = 1600;
   double climbGain = 80;
-  double climbEnd = 150;
   // The engine's lead the balance counts: only what the chooser no longer gives back.
   double engineLeadFrom = 300;
   double engineLeadCap = 700;

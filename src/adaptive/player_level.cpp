@@ -26,13 +26,15 @@ double beyond(double standing, double from, double cap, double gain) {
   return std::copysign(gain * std::min(past, cap - from), standing);
 }
 
-// What the rated move `index` adds to the balance: the climb in a level game, nothing while
-// the game is on its way back, else its standing's share.
+// What the rated move `index` adds to the balance: the climb in a game the engine has not won,
+// nothing while the game is on its way back, else its standing's share.
 double shiftAt(const std::vector<double>& standings, size_t index, double level,
-               bool stoodBehind, const AdaptiveParams& p, double& climb) {
+               bool engineLed, const AdaptiveParams& p, double& climb) {
   const double standing = standings[index];
-  if (std::abs(standing) <= p.standingDeadZone) {
-    const double up = level >= p.climbFrom && !stoodBehind ? p.climbGain : 0;
+  // The engine's lead below engine_lead_from the chooser gives back on its own: until the
+  // engine has once led by more, the player may be the stronger.
+  if (standing <= p.standingDeadZone && standing > -p.engineLeadFrom) {
+    const double up = level >= p.climbFrom && !engineLed ? p.climbGain : 0;
     climb += up;
     return up;
   }
@@ -110,7 +112,6 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& in, const Adaptiv
   if (s.taken > in.standings.size()) {
     s.taken = 0;
     s.edge = 0;
-    s.stoodBehind = false;
     s.engineLed = false;
   }
   const double edgeBefore = s.edge;
@@ -128,11 +129,10 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& in, const Adaptiv
     const double target = targetOf(terms.anchor, s, p);
     const bool held = s.fullStrength && target < s.level;
     const bool caughtUp = held || std::abs(target - s.level) < p.levelStep;
-    for (; s.taken < in.standings.size(); ++s.taken) {
-      if (caughtUp)
-        terms.balanceChange += shiftAt(in.standings, s.taken, s.level, s.stoodBehind, p, terms.climb);
-      if (in.standings[s.taken] <= -p.climbEnd) s.stoodBehind = true;
-    }
+    if (caughtUp)
+      for (size_t i = s.taken; i < in.standings.size(); ++i)
+        terms.balanceChange += shiftAt(in.standings, i, s.level, s.engineLed, p, terms.climb);
+    s.taken = in.standings.size();
     // Full strength can rise no further: what would raise it is not learned, so that it is
     // not first unlearned when the game turns.
     if (s.fullStrength) {

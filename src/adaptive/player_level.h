@@ -20,7 +20,8 @@
 //   chooser gives back on its own), for every player: a game that runs away from the player
 //   lowers the level, one that runs away from the engine raises it. It waits while the level
 //   is still on its way to its target and while the game is already on its way back. In a
-//   level game from climb_from up it climbs, until the player has once stood climb_end behind;
+//   game the engine has not won, from climb_from up, it climbs: while the player stands no
+//   better than the dead zone and the engine has not yet led by engine_lead_from;
 // - edge: the board's word for now, applied at once and gone at once: the player's lead beyond
 //   the dead zone raises the level, the engine's lead beyond engine_lead_from lowers it, so a
 //   player who pulls ahead meets a stronger level and a blunder is given back before either
@@ -67,8 +68,8 @@ struct LevelState {
   double balance = 0;
   double edge = 0;
   size_t taken = 0;           // the player's rated moves taken into the balance
-  bool stoodBehind = false;   // the player has stood climb_end behind: the climb is over
   bool engineLed = false;     // the engine has led by engine_lead_from: the estimate may lower
+                              // the level, and the climb is over
   unsigned recentFull = 0;    // of the last `recent` levels, bit 0 the latest: full strength
   int recent = 0;
   // Set by the engine around the step, not by it:

@@ -149,26 +149,25 @@ TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame
       {{400, 380, 370, 360}, 1500, 62},     // shrinking by less
       {{-400, -300, -200, -150}, 1500, 0},  // a deficit the player is winning back
       {{-100, -300, -500, -700}, 2000, -80},
-      {{-100, -150, -200, -250}, 2000, 0},  // a lead the chooser gives back on its own
+      {{-100, -150, -200, -250}, 1500, 0},  // a lead the chooser gives back on its own
       {{300, 100, 0, -400}, 1500, -20},     // the edge changed hands: the new one counts
-      // A level game: from 1600 up the level climbs, below it nothing.
+      // A game the engine has not won: from 1600 up the level climbs, below it nothing.
       {{0}, 1600, P.climbGain},
       {{-50}, 2500, P.climbGain},
+      {{-100, -150, -200, -250}, 2000, P.climbGain},
       {{300, 200, 100, 50}, 1700, P.climbGain},  // also when the game has come back
       {{20}, 1599, 0},
-      // Once the player stood 150 behind, whatever their moves read, a level game no longer
-      // lifts the level.
-      {{-150, -40, 0}, 2000, 0},
-      {{-149, -40, 0}, 2000, P.climbGain},
+      // Once the engine has led by 300, whatever the player's moves read, the climb is over.
+      {{-300, -40, 0}, 2000, 0},
+      {{-299, -40, 0}, 2000, P.climbGain},
       {{300, -300, -100, 10}, 2000, 0},
       {{60}, 1600, 2},                      // beyond the dead zone the standing counts
   };
   for (const auto& c : cases) {
     LevelState s = playingAt(c.level + edgeShift(c.standings.back(), P));
     s.taken = c.standings.size() - 1;
-    s.stoodBehind = false;
     for (size_t i = 0; i + 1 < c.standings.size(); ++i)
-      s.stoodBehind = s.stoodBehind || c.standings[i] <= -P.climbEnd;
+      s.engineLed = s.engineLed || c.standings[i] <= -P.engineLeadFrom;
     const LevelStep step = nextLevel(s, inputFor(c.level, c.standings, 2), P);
     EXPECT_DOUBLE_EQ(step.terms.balanceChange, c.change)
         << c.standings.back() << " at " << c.level;

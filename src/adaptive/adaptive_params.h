@@ -35,10 +35,11 @@ struct AdaptiveParams {
   double balanceMax = 1200;
   double balanceClosing = 50;
   double balanceLookback = 3;
-  // The climb in a level game.
+  // The climb in a game the engine has not won.
   double climbFrom = 1600;
   double climbGain = 80;
-  // The engine's lead the balance counts: only what the chooser no longer gives back.
+  // The engine's lead that balance and edge count, only what the chooser no longer gives back;
+  // a lead this large also ends the climb and the estimate's wait.
   double engineLeadFrom = 300;
   double engineLeadCap = 700;
   // The edges: the board's word for now, applied at once and gone once the game is level again.

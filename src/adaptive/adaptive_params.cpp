@@ -33,36 +33,30 @@ const std::vector<AdaptiveParamEntry>& adaptive_param_table() {
        "the most the level moves in one move of the engine, so one lucky or unlucky move "
        "cannot swing it"},
       {"standing_dead_zone", &P::standingDeadZone, 0, 1000, false,
-       "a standing (cp, the player's view) within this much is a level game: the balance and "
-       "the player's edge count only what lies beyond it"},
+       "a standing (cp, the player's view) within this much is a level game: the player's edge "
+       "counts only what lies beyond it"},
       {"standing_cap", &P::standingCap, 0, 5000, false,
        "standings count up to this much: beyond it the game is decided and counts no more"},
-      {"balance_gain", &P::balanceGain, 0, 200, false,
-       "Elo the balance learns per rated move for each 100 cp of standing beyond the dead "
-       "zone: slow, since it keeps what it learns"},
-      {"balance_min", &P::balanceMin, -3000, 0, false,
-       "the balance goes no lower: an engine's early lead against a weak player wound it so "
-       "far down (to -1200) that the player won most games once the lead was gone"},
-      {"balance_max", &P::balanceMax, 0, 3000, false,
-       "the balance goes no higher: what a lasting edge of the player can add"},
-      {"balance_closing", &P::balanceClosing, 0, 1000, false,
-       "nothing is added while the standing has shrunk by more than this over the lookback: "
-       "the level in force is already closing it"},
-      {"balance_lookback", &P::balanceLookback, 1, 20, true,
-       "the rated moves over which the standing's shrinking is judged"},
-      {"climb_from", &P::climbFrom, 0, 3400, false,
-       "from this level up a game that stays level raises the balance: above it the short "
-       "search can no longer tell a strong player from a stronger one"},
-      {"climb_gain", &P::climbGain, 0, 500, false,
-       "Elo the balance climbs per rated move in a game the engine has not won: no better than "
-       "the dead zone for the player, and the engine never yet ahead by engine_lead_from"},
+      {"drift_per_elo", &P::driftPerElo, 0.001, 1, false,
+       "cp a move the standing moves toward the player for each Elo the level stands below "
+       "them: fitted on the games of the tuning half, each position scored by a depth-8 search"},
+      {"drift_at_par", &P::driftAtPar, -100, 100, false,
+       "cp a move the standing moves toward a player as strong as the level: the chooser's "
+       "concessions, from the same fit"},
+      {"drift_cap", &P::driftCap, 1, 3000, false,
+       "a standing's move counts up to this much: one blunder is a witness, not the verdict"},
+      {"drift_sigma", &P::driftSigma, 1, 1000, false,
+       "how far one counted move may stray from the fit (cp): smaller than its scatter, since "
+       "the moves of one game err alike"},
+      {"full_strength_label", &P::fullStrengthLabel, 0, 3400, false,
+       "the level full strength plays at, as its standing's moves count: from the same fit, "
+       "against the panel's strongest"},
       {"engine_lead_from", &P::engineLeadFrom, 0, 5000, false,
-       "balance and edge count only the engine's lead beyond this (cp), which the chooser no "
-       "longer gives back, and the estimate lowers the level only once the engine has led by "
-       "it: counting the smaller leads too sank the level twice over, and the strongest players "
-       "took the game"},
+       "the engine's edge counts only its lead beyond this (cp), which the chooser no longer "
+       "gives back on its own"},
       {"engine_lead_cap", &P::engineLeadCap, 0, 5000, false,
-       "the engine's lead counts up to this much: beyond it the game is decided"},
+       "the engine's lead counts up to this much: beyond it the game is decided, and the "
+       "standing's moves no longer teach the player's strength"},
       {"edge_gain", &P::edgeGain, 0, 10, false,
        "Elo per cp the level rises at once, beyond the step cap, while the player stands better "
        "than the dead zone, so a player who pulls ahead meets a stronger level before the lead "
@@ -70,7 +64,7 @@ const std::vector<AdaptiveParamEntry>& adaptive_param_table() {
       {"engine_edge_gain", &P::engineEdgeGain, 0, 10, false,
        "Elo per cp the level falls at once while the engine leads by more than engine_lead_from, "
        "where the chooser plays its best move: the middle of the panel lost its games to one "
-       "blunder, which the step-capped balance gave back too late"},
+       "blunder, which a level a step at a time gave back too late"},
       {"full_strength_hold", &P::fullStrengthHold, 0, 2000, false,
        "full strength gives way only to a target this far below the map's last row: stepping "
        "down to the last row brings back all the chooser's concessions at once"},

@@ -29,22 +29,20 @@ struct AdaptiveParams {
   // The player's standing (cp, the player's view) that counts.
   double standingDeadZone = 50;
   double standingCap = 400;
-  // The balance: what the game teaches about the player, kept once learned.
-  double balanceGain = 20;  // Elo per 100 cp beyond the dead zone, per rated move
-  double balanceMin = -1000;
-  double balanceMax = 1200;
-  double balanceClosing = 50;
-  double balanceLookback = 3;
-  // The climb in a game the engine has not won.
-  double climbFrom = 1600;
-  double climbGain = 80;
-  // The engine's lead that balance and edge count, only what the chooser no longer gives back;
-  // a lead this large also ends the climb and the estimate's wait.
+  // What the standing's moves teach about the player: at a level this far above the player, the
+  // standing moves this much their way per move (cp), clipped, with this much scatter.
+  double driftPerElo = 0.032;
+  double driftAtPar = 3.7;
+  double driftCap = 150;
+  double driftSigma = 30;
+  double fullStrengthLabel = 2560;  // the level full strength plays at
+  // The engine's lead that the edge counts, only what the chooser no longer gives back; beyond
+  // the cap the game is decided and its standing's moves teach nothing.
   double engineLeadFrom = 300;
   double engineLeadCap = 700;
   // The edges: the board's word for now, applied at once and gone once the game is level again.
-  double edgeGain = 1;        // the player's lead
-  double engineEdgeGain = 1;  // the engine's decided lead
+  double edgeGain = 1.5;      // the player's lead
+  double engineEdgeGain = 2;  // the engine's decided lead
   // Full strength holds, and from which level the level's own move is played in a level game.
   double fullStrengthHold = 200;
   double ownMoveInLevelGamesFrom = 2000;

@@ -26,31 +26,11 @@ double beyond(double standing, double from, double cap, double gain) {
   return std::copysign(gain * std::min(past, cap - from), standing);
 }
 
-// What the rated move `index` adds to the balance: the climb in a game the engine has not won,
-// nothing while the game is on its way back, else its standing's share.
-double shiftAt(const std::vector<double>& standings, size_t index, double level,
-               bool engineLed, const AdaptiveParams& p, double& climb) {
-  const double standing = standings[index];
-  // The engine's lead below engine_lead_from the chooser gives back on its own: until the
-  // engine has once led by more, the player may be the stronger.
-  if (standing <= p.standingDeadZone && standing > -p.engineLeadFrom) {
-    const double up = level >= p.climbFrom && !engineLed ? p.climbGain : 0;
-    climb += up;
-    return up;
-  }
-  const size_t lookback = size_t(p.balanceLookback);
-  if (index >= lookback) {
-    const double before = standings[index - lookback];
-    const bool sameSide = (standing > 0) == (before > 0);
-    if (sameSide && std::abs(standing) < std::abs(before) - p.balanceClosing) return 0;
-  }
-  return balanceShift(standing, p);
-}
-
-// Balance and edge together stay within the balance's bounds: an engine's edge on top of a
-// balance already at its floor sank the level so far that the weakest players won.
-double targetOf(double anchor, const LevelState& s, const AdaptiveParams& p) {
-  return anchor + std::clamp(s.balance + s.edge, p.balanceMin, p.balanceMax);
+// How much a witness of the board weighs against the anchor's 1/sigma^2: the standing's scatter
+// in Elo of the level.
+double witnessWeight(const AdaptiveParams& p) {
+  const double sigma = p.driftSigma / p.driftPerElo;
+  return 1 / (sigma * sigma);
 }
 
 bool beyondMap(double level, int lastMeasuredLabel) {
@@ -97,10 +77,9 @@ double edgeShift(double standing, const AdaptiveParams& p) {
   return beyond(standing, p.engineLeadFrom, p.engineLeadCap, p.engineEdgeGain);
 }
 
-double balanceShift(double standing, const AdaptiveParams& p) {
-  if (standing > 0) return beyond(standing, p.standingDeadZone, p.standingCap, p.balanceGain / 100);
-  // Up to engine_lead_from the chooser gives the engine's lead back on its own.
-  return beyond(standing, p.engineLeadFrom, p.engineLeadCap, p.balanceGain / 100);
+double witnessedStrength(double level, double before, double after, const AdaptiveParams& p) {
+  const double drift = std::clamp(after - before, -p.driftCap, p.driftCap);
+  return level + (drift - p.driftAtPar) / p.driftPerElo;
 }
 
 LevelStep nextLevel(const LevelState& state, const LevelInput& in, const AdaptiveParams& p) {
@@ -112,38 +91,37 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& in, const Adaptiv
   if (s.taken > in.standings.size()) {
     s.taken = 0;
     s.edge = 0;
-    s.engineLed = false;
+    s.witnessSum = 0;
+    s.witnesses = 0;
   }
   const double edgeBefore = s.edge;
-  if (newMove)
-    for (size_t i = s.taken; i < in.standings.size(); ++i)
-      if (in.standings[i] <= -p.engineLeadFrom) s.engineLed = true;
-  // The estimate reads players of 1500 and 2200 alike, and a deficit against the stronger
-  // stays: it lowers the level only once the engine has led by a decided margin.
-  terms.anchor = targetLevel(in.prior, in.priorSigma, in.estimate);
-  if (!s.engineLed) terms.anchor = std::max(terms.anchor, in.prior);
   if (newMove && s.taken < in.standings.size()) {
-    s.edge = edgeShift(in.standings.back(), p);
-    // A level still on its way to its target would only be pushed further. Full strength held
-    // above its target is not on its way: there the balance learns, or it could never let go.
-    const double target = targetOf(terms.anchor, s, p);
-    const bool held = s.fullStrength && target < s.level;
-    const bool caughtUp = held || std::abs(target - s.level) < p.levelStep;
-    if (caughtUp)
-      for (size_t i = s.taken; i < in.standings.size(); ++i)
-        terms.balanceChange += shiftAt(in.standings, i, s.level, s.engineLed, p, terms.climb);
-    s.taken = in.standings.size();
-    // Full strength can rise no further: what would raise it is not learned, so that it is
-    // not first unlearned when the game turns.
-    if (s.fullStrength) {
-      terms.balanceChange = std::min(terms.balanceChange, 0.0);
-      terms.climb = 0;
+    // Each new rated move but the game's first, from a standing not yet decided, read at the
+    // level the engine played before it.
+    const double played = s.fullStrength ? p.fullStrengthLabel : s.level;
+    for (size_t i = std::max<size_t>(s.taken, 1); i < in.standings.size(); ++i) {
+      if (!s.started || std::abs(in.standings[i - 1]) >= p.engineLeadCap) continue;
+      s.witnessSum += witnessedStrength(played, in.standings[i - 1], in.standings[i], p);
+      ++s.witnesses;
     }
+    s.taken = in.standings.size();
+    s.edge = edgeShift(in.standings.back(), p);
+  }
+  terms.anchor = targetLevel(in.prior, in.priorSigma, in.estimate);
+  {
+    double anchorWeight = 1 / (in.priorSigma * in.priorSigma);
+    if (in.estimate) anchorWeight += 1 / (in.estimate->sampling_sigma * in.estimate->sampling_sigma);
+    const double w = witnessWeight(p);
+    const double strength = (terms.anchor * anchorWeight + s.witnessSum * w) /
+                            (anchorWeight + s.witnesses * w);
     const double before = s.balance;
-    s.balance = std::clamp(s.balance + terms.balanceChange, p.balanceMin, p.balanceMax);
+    s.balance = strength - terms.anchor;
     terms.balanceChange = s.balance - before;
   }
-  terms.target = targetOf(terms.anchor, s, p);
+  // One step past the map's last row is full strength already: a target further up would only
+  // delay the way down.
+  terms.target = std::clamp(terms.anchor + s.balance + s.edge, 0.0,
+                            double(in.lastMeasuredLabel) + p.levelStep);
   if (!s.started) {
     s.level = in.prior;
     terms.rule = LevelRule::Start;
@@ -230,7 +208,7 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
   else
     out << "none";
   out << " balance " << std::lround(level.balance) << " anchor " << std::lround(t.anchor)
-      << " change " << std::lround(t.balanceChange) << " climb " << std::lround(t.climb)
+      << " change " << std::lround(t.balanceChange) << " witnesses " << level.witnesses
       << " edge " << std::lround(level.edge) << " target " << std::lround(t.target) << " rule "
       << levelRuleName(t.rule) << '\n';
 }

@@ -7,21 +7,15 @@
 // The level starts from a prior (the Elo a GUI states with UCI_Opponent, else a neutral one)
 // and moves toward a target, by at most one step per move beyond what the edge changes:
 //
-//   target = anchor + balance + edge   (balance + edge within the balance's bounds)
+//   target = strength + edge,   strength = anchor + balance
 //
-// - anchor: prior and the tracker's whole-game estimate, weighed by 1/sigma^2. The estimate
-//   rates how well the moves agree with a short search, and players of one rating differ in
-//   that (an engine that errs rarely but deeply, a full-width search that never errs within its
-//   horizon), so it is where the level starts looking, never a limit. It lowers the anchor
-//   below the prior only once the engine has led by engine_lead_from: it reads players of 1500
-//   and 2200 alike, and a deficit against the stronger stays;
-// - balance: what the board teaches, kept once learned. Each rated move adds in proportion to
-//   the player's standing after it beyond the dead zone (the engine's lead beyond what the
-//   chooser gives back on its own), for every player: a game that runs away from the player
-//   lowers the level, one that runs away from the engine raises it. It waits while the level
-//   is still on its way to its target and while the game is already on its way back. In a
-//   game the engine has not won, from climb_from up, it climbs: while the player stands no
-//   better than the dead zone and the engine has not yet led by engine_lead_from;
+// - strength: what the level believes the player plays at, three witnesses weighed by 1/sigma^2:
+//   the prior; the tracker's whole-game estimate, which rates how well the moves agree with a
+//   short search (players of one rating differ in that, so it is one witness, never a limit);
+//   and every move of the game not yet decided, each a witness of its own: at a level this far
+//   from the player the standing moves so much their way (drift_per_elo, drift_at_par), so the
+//   level played and what the standing did read the player. The anchor is the first two, the
+//   balance what the board's witnesses add;
 // - edge: the board's word for now, applied at once and gone at once: the player's lead beyond
 //   the dead zone raises the level, the engine's lead beyond engine_lead_from lowers it, so a
 //   player who pulls ahead meets a stronger level and a blunder is given back before either
@@ -65,11 +59,11 @@ struct LevelState {
   double level = 0;           // the Elo label played
   bool fullStrength = false;  // beyond the label map's last row
   int64_t ply = -1;           // game ply the level was last set for
-  double balance = 0;
+  double balance = 0;         // what the board's witnesses add to the anchor
   double edge = 0;
-  size_t taken = 0;           // the player's rated moves taken into the balance
-  bool engineLed = false;     // the engine has led by engine_lead_from: the estimate may lower
-                              // the level, and the climb is over
+  size_t taken = 0;           // the player's rated moves taken in
+  double witnessSum = 0;      // the board's witnesses: the sum of the strengths they read
+  int witnesses = 0;          // and how many
   unsigned recentFull = 0;    // of the last `recent` levels, bit 0 the latest: full strength
   int recent = 0;
   // Set by the engine around the step, not by it:
@@ -90,8 +84,7 @@ struct LevelInput {
 struct LevelTerms {
   LevelRule rule = LevelRule::Start;
   double anchor = 0;
-  double balanceChange = 0;  // added by this move's rated moves, the climb included
-  double climb = 0;          // the climb's part of it
+  double balanceChange = 0;  // what this move's rated moves changed in the balance
   double target = 0;
 };
 
@@ -110,8 +103,9 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& input, const Adap
 double targetLevel(double prior, double priorSigma, const std::optional<GameEstimate>& estimate);
 // The edge for a player who stands `standing` cp after their latest rated move.
 double edgeShift(double standing, const AdaptiveParams& params);
-// The balance added for one rated move after which the player stands `standing` cp.
-double balanceShift(double standing, const AdaptiveParams& params);
+// The strength a move of the game reads: the level played, and the standing before and after
+// it (cp, the player's view).
+double witnessedStrength(double level, double before, double after, const AdaptiveParams& params);
 
 // What the performance line adds to the player's estimate: the balance less the chooser's
 // concessions as far as the last reading_window levels played below full strength (all of
@@ -128,8 +122,8 @@ void reset_player_level();
 // Once per search in the "player" mode: takes the player's newly rated moves, steps the level
 // of the player of colour `opponent` (not again for the same game ply), applies its strength
 // and prints one line, "info string player level L internal I estimate E range LOW..HIGH
-// balance B anchor A change C climb K edge D target T rule R" (estimate none before there is
-// one).
+// balance B anchor A change C witnesses N edge D target T rule R" (estimate none before there
+// is one).
 void follow_player(int opponent, int64_t ply, std::ostream& out);
 
 }  // namespace talvek::adaptive

@@ -55,8 +55,7 @@ const std::vector<AdaptiveParamEntry>& adaptive_param_table() {
        "the engine's edge counts only its lead beyond this (cp), which the chooser no longer "
        "gives back on its own"},
       {"engine_lead_cap", &P::engineLeadCap, 0, 5000, false,
-       "the engine's lead counts up to this much: beyond it the game is decided, and the "
-       "standing's moves no longer teach the player's strength"},
+       "the engine's lead counts up to this much: beyond it the game is decided"},
       {"edge_gain", &P::edgeGain, 0, 10, false,
        "Elo per cp the level rises at once, beyond the step cap, while the player stands better "
        "than the dead zone, so a player who pulls ahead meets a stronger level before the lead "

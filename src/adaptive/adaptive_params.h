@@ -22,7 +22,7 @@ inline constexpr const char* ADAPTIVE_FILE_NAME = "adaptive.txt";
 struct AdaptiveParams {
   // Where the level starts.
   double neutralPrior = 2000;
-  double neutralPriorSigma = 400;
+  double neutralPriorSigma = 600;
   double statedPriorSigma = 200;
   // How fast it moves.
   double levelStep = 100;
@@ -33,15 +33,14 @@ struct AdaptiveParams {
   // standing moves this much their way per move (cp), clipped, with this much scatter.
   double driftPerElo = 0.032;
   double driftAtPar = 3.7;
-  double driftCap = 150;
-  double driftSigma = 30;
+  double driftCap = 100;
+  double driftSigma = 25;
   double fullStrengthLabel = 2560;  // the level full strength plays at
-  // The engine's lead that the edge counts, only what the chooser no longer gives back; beyond
-  // the cap the game is decided and its standing's moves teach nothing.
+  // The engine's lead that the edge counts: only what the chooser no longer gives back.
   double engineLeadFrom = 300;
   double engineLeadCap = 700;
   // The edges: the board's word for now, applied at once and gone once the game is level again.
-  double edgeGain = 1.5;      // the player's lead
+  double edgeGain = 1;        // the player's lead
   double engineEdgeGain = 2;  // the engine's decided lead
   // Full strength holds, and from which level the level's own move is played in a level game.
   double fullStrengthHold = 200;

@@ -26,6 +26,12 @@ double beyond(double standing, double from, double cap, double gain) {
   return std::copysign(gain * std::min(past, cap - from), standing);
 }
 
+// The weight 1 / sigma^2 of prior and estimate together.
+double anchorWeight(double priorSigma, const std::optional<GameEstimate>& estimate) {
+  const double priorWeight = 1 / (priorSigma * priorSigma);
+  return estimate ? priorWeight + 1 / (estimate->sigma * estimate->sigma) : priorWeight;
+}
+
 // How much a witness of the board weighs against the anchor's 1/sigma^2: the standing's scatter
 // in Elo of the level.
 double witnessWeight(const AdaptiveParams& p) {
@@ -67,15 +73,16 @@ const char* levelRuleName(LevelRule rule) {
 double targetLevel(double prior, double priorSigma, const std::optional<GameEstimate>& estimate) {
   if (!estimate) return prior;
   const double priorWeight = 1 / (priorSigma * priorSigma);
-  const double estimateWeight = 1 / (estimate->sampling_sigma * estimate->sampling_sigma);
-  return (prior * priorWeight + estimate->estimate * estimateWeight) /
-         (priorWeight + estimateWeight);
+  return (prior * priorWeight + estimate->estimate * (anchorWeight(priorSigma, estimate) - priorWeight)) /
+         anchorWeight(priorSigma, estimate);
 }
 
 double edgeShift(double standing, const AdaptiveParams& p) {
   if (standing > 0) return beyond(standing, p.standingDeadZone, p.standingCap, p.edgeGain);
   return beyond(standing, p.engineLeadFrom, p.engineLeadCap, p.engineEdgeGain);
 }
+
+double concessions(const AdaptiveParams& p) { return p.driftAtPar / p.driftPerElo; }
 
 double witnessedStrength(double level, double before, double after, const AdaptiveParams& p) {
   const double drift = std::clamp(after - before, -p.driftCap, p.driftCap);
@@ -96,11 +103,11 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& in, const Adaptiv
   }
   const double edgeBefore = s.edge;
   if (newMove && s.taken < in.standings.size()) {
-    // Each new rated move but the game's first, from a standing not yet decided, read at the
-    // level the engine played before it.
+    // Each new rated move but the game's first, read at the level the engine played before it.
+    // Decided standings count too: a player far weaker than the level is only read there.
     const double played = s.fullStrength ? p.fullStrengthLabel : s.level;
     for (size_t i = std::max<size_t>(s.taken, 1); i < in.standings.size(); ++i) {
-      if (!s.started || std::abs(in.standings[i - 1]) >= p.engineLeadCap) continue;
+      if (!s.started) continue;
       s.witnessSum += witnessedStrength(played, in.standings[i - 1], in.standings[i], p);
       ++s.witnesses;
     }
@@ -109,21 +116,21 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& in, const Adaptiv
   }
   terms.anchor = targetLevel(in.prior, in.priorSigma, in.estimate);
   {
-    double anchorWeight = 1 / (in.priorSigma * in.priorSigma);
-    if (in.estimate) anchorWeight += 1 / (in.estimate->sampling_sigma * in.estimate->sampling_sigma);
+    const double anchored = anchorWeight(in.priorSigma, in.estimate);
     const double w = witnessWeight(p);
-    const double strength = (terms.anchor * anchorWeight + s.witnessSum * w) /
-                            (anchorWeight + s.witnesses * w);
+    const double strength = (terms.anchor * anchored + s.witnessSum * w) /
+                            (anchored + s.witnesses * w);
     const double before = s.balance;
     s.balance = strength - terms.anchor;
     terms.balanceChange = s.balance - before;
   }
-  // One step past the map's last row is full strength already: a target further up would only
+  // The level that plays even with the player stands the chooser's concessions above them. One
+  // step past the map's last row is full strength already: a target further up would only
   // delay the way down.
-  terms.target = std::clamp(terms.anchor + s.balance + s.edge, 0.0,
+  terms.target = std::clamp(terms.anchor + s.balance + concessions(p) + s.edge, 0.0,
                             double(in.lastMeasuredLabel) + p.levelStep);
   if (!s.started) {
-    s.level = in.prior;
+    s.level = in.prior + concessions(p);
     terms.rule = LevelRule::Start;
   } else if (newMove) {
     const double before = s.level;

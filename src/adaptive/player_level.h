@@ -7,7 +7,7 @@
 // The level starts from a prior (the Elo a GUI states with UCI_Opponent, else a neutral one)
 // and moves toward a target, by at most one step per move beyond what the edge changes:
 //
-//   target = strength + edge,   strength = anchor + balance
+//   target = strength + concessions + edge,   strength = anchor + balance
 //
 // - strength: what the level believes the player plays at, three witnesses weighed by 1/sigma^2:
 //   the prior; the tracker's whole-game estimate, which rates how well the moves agree with a
@@ -16,6 +16,9 @@
 //   from the player the standing moves so much their way (drift_per_elo, drift_at_par), so the
 //   level played and what the standing did read the player. The anchor is the first two, the
 //   balance what the board's witnesses add;
+// - concessions: what the chooser gives away, the Elo by which a level plays below its label
+//   (drift_at_par / drift_per_elo): the level that plays even with the player stands so much
+//   above them;
 // - edge: the board's word for now, applied at once and gone at once: the player's lead beyond
 //   the dead zone raises the level, the engine's lead beyond engine_lead_from lowers it, so a
 //   player who pulls ahead meets a stronger level and a blunder is given back before either
@@ -98,11 +101,13 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& input, const Adap
 
 // Where the estimate points, weighing prior and estimate by their certainty: the mean of the
 // two with weights 1 / sigma^2 (the prior alone without an estimate). The estimate's sigma is
-// its sampling part alone: the calibration's residual spread never shrinks within a game, and
-// counting it would keep the level from ever reaching a firm estimate.
+// its whole one, the calibration's residual spread included: that is how far it may be from
+// the player, and the board's witnesses are weighed against the same.
 double targetLevel(double prior, double priorSigma, const std::optional<GameEstimate>& estimate);
 // The edge for a player who stands `standing` cp after their latest rated move.
 double edgeShift(double standing, const AdaptiveParams& params);
+// The Elo by which the chooser's concessions make a level play below its label.
+double concessions(const AdaptiveParams& params);
 // The strength a move of the game reads: the level played, and the standing before and after
 // it (cp, the player's view).
 double witnessedStrength(double level, double before, double after, const AdaptiveParams& params);

@@ -20,7 +20,7 @@ HostedGameEnd fault(HostedEngine& mover, int side, int EngineTally::*counter, co
 }
 
 // "<ply>:<label>:<estimate>:<range>:<balance>" from the words of a level line ("1500 internal
-// 974 estimate 1531 range 540..2523 balance -18 anchor 1600 change 0 climb 0 edge -100 target
+// 974 estimate 1531 range 540..2523 balance -18 anchor 1600 change 0 witnesses 3 edge -100 target
 // 1482 rule follow"), followed by ":<anchor>:<edge>:<target>:<rule>" when the line names them;
 // estimate and range "none" before there is an estimate; empty when the words do not read so.
 std::string level_entry(size_t ply, const std::string& words) {

@@ -84,7 +84,7 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
     previousEdge = edge;
     EXPECT_TRUE(std::regex_match(field(level, "balance"), std::regex("-?[0-9]+"))) << level;
     // How the level was reached: the terms of its target and the rule that set it.
-    for (const char* term : {"anchor", "change", "climb", "edge", "target"})
+    for (const char* term : {"anchor", "change", "witnesses", "edge", "target"})
       EXPECT_TRUE(std::regex_match(field(level, term), std::regex("-?[0-9]+"))) << term << ": " << level;
     EXPECT_EQ(field(level, "rule"), move == 0 ? "start" : "follow") << level;
     if (field(level, "estimate") != "none") {

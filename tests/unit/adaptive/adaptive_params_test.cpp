@@ -19,7 +19,7 @@ TEST(AdaptiveParams, TheWrittenFileReadsBackAsTheSameFormAndNamesEveryNumberOnce
   AdaptiveParams form;
   form.levelStep = 60;
   form.edgeGain = 0.75;
-  form.balanceLookback = 5;
+  form.readingWindow = 5;
   std::istringstream text(adaptiveParamsText(form));
   AdaptiveParams read;
   std::string error;
@@ -40,13 +40,13 @@ TEST(AdaptiveParams, TheWrittenFileReadsBackAsTheSameFormAndNamesEveryNumberOnce
 }
 
 TEST(AdaptiveParams, ANameLeftOutKeepsItsBuiltInValue) {
-  std::istringstream text("# a pilot\r\n\n  level_step 75\r\nclimb_gain 0\n");
+  std::istringstream text("# a pilot\r\n\n  level_step 75\r\ndrift_cap 80\n");
   AdaptiveParams read;
   std::string error;
   ASSERT_TRUE(parseAdaptiveParams(text, read, error)) << error;
   AdaptiveParams expected;
   expected.levelStep = 75;
-  expected.climbGain = 0;
+  expected.driftCap = 80;
   EXPECT_EQ(read, expected);
 }
 
@@ -58,8 +58,8 @@ TEST(AdaptiveParams, ABrokenFileIsRefusedWholeWithItsLine) {
       {"level_step 50\nlevel_stepp 60\n", "line 2: unknown name 'level_stepp'"},
       {"level_step 50\n\nlevel_step 60\n", "line 3: 'level_step' given twice"},
       {"level_step 0\n", "line 1: level_step 0 is outside 1..1000"},
-      {"balance_min 10\n", "line 1: balance_min 10 is outside -3000..0"},
-      {"balance_lookback 2.5\n", "line 1: balance_lookback 2.5 is outside 1..20 or not whole"},
+      {"engine_edge_gain 11\n", "line 1: engine_edge_gain 11 is outside 0..10"},
+      {"reading_window 2.5\n", "line 1: reading_window 2.5 is outside 1..30 or not whole"},
       {"level_step fast\n", "line 1: 'fast' is not a number"},
       {"level_step nan\n", "line 1: 'nan' is not a number"},
       {"level_step 1e999\n", "line 1: '1e999' is not a number"},
@@ -69,12 +69,12 @@ TEST(AdaptiveParams, ABrokenFileIsRefusedWholeWithItsLine) {
   for (const auto& c : cases) {
     std::istringstream text(c.text);
     AdaptiveParams read;
-    read.climbGain = 1;  // what the caller had stays
+    read.driftCap = 1;  // what the caller had stays
     std::string error;
     EXPECT_FALSE(parseAdaptiveParams(text, read, error)) << c.text;
     EXPECT_EQ(error, c.error);
     AdaptiveParams untouched;
-    untouched.climbGain = 1;
+    untouched.driftCap = 1;
     EXPECT_EQ(read, untouched) << c.text;
   }
 }

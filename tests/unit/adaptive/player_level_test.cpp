@@ -1,9 +1,10 @@
-// The level Adaptive plays at: the pure step from prior and estimate toward the target, the
-// balance and the edges that the board adds for every player, full strength past the label
+// The level Adaptive plays at: the pure step from prior and estimate toward the target, what
+// the board's moves read of every player and the edges it adds, full strength past the label
 // map, and the level as the engine applies it around a search.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <sstream>
@@ -27,8 +28,8 @@ const AdaptiveParams P;  // the built-in form
 GameEstimate estimateOf(double elo, double sigma) {
   GameEstimate e;
   e.estimate = elo;
-  e.sampling_sigma = sigma;
-  e.sigma = std::sqrt(sigma * sigma + 400.0 * 400.0);  // a residual the target must ignore
+  e.sigma = sigma;
+  e.sampling_sigma = sigma / 4;  // only a part: the anchor weighs the whole
   e.low = elo - 1.645 * sigma;
   e.high = elo + 1.645 * sigma;
   e.moves = 20;
@@ -102,7 +103,7 @@ TEST(PlayerLevel, TheAnchorWeighsPriorAndEstimateByTheirCertainty) {
 TEST(PlayerLevel, TheFirstMoveStartsAtThePriorAndEachLaterOneStepsAtMostOneStep) {
   LevelStep step = nextLevel({}, inputFor(1500, {}, 0, estimateOf(2400, 50)), P);
   EXPECT_EQ(step.terms.rule, LevelRule::Start);
-  EXPECT_DOUBLE_EQ(step.state.level, 1500);
+  EXPECT_DOUBLE_EQ(step.state.level, 1500 + concessions(P));
   // One wild estimate among firm ones cannot move the level by more than one step.
   for (int64_t ply = 2; ply <= 60; ply += 2) {
     const double before = step.state.level;
@@ -110,7 +111,8 @@ TEST(PlayerLevel, TheFirstMoveStartsAtThePriorAndEachLaterOneStepsAtMostOneStep)
     EXPECT_EQ(step.terms.rule, LevelRule::Follow);
     EXPECT_LE(std::abs(step.state.level - before), P.levelStep + 1e-9);
   }
-  EXPECT_NEAR(step.state.level, targetLevel(1500, P.neutralPriorSigma, estimateOf(1600, 150)),
+  EXPECT_NEAR(step.state.level,
+              targetLevel(1500, P.neutralPriorSigma, estimateOf(1600, 150)) + concessions(P),
               P.levelStep + 1e-9);
   // The same position searched again keeps its level and takes no standing twice.
   const LevelStep again = nextLevel(step.state, inputFor(1500, {}, 60, estimateOf(3000, 10)), P);
@@ -118,95 +120,81 @@ TEST(PlayerLevel, TheFirstMoveStartsAtThePriorAndEachLaterOneStepsAtMostOneStep)
   EXPECT_DOUBLE_EQ(again.state.level, step.state.level);
 }
 
-TEST(PlayerLevel, TheBalanceAndTheEdgesFollowThePlayersStanding) {
-  // Elo per rated move, 20 a 100 cp: of the player's lead beyond 50 up to 400, of the engine's
-  // beyond 300 up to 700 (up to 300 the chooser gives it back). At once for the latest
-  // standing, 1 a cp: of the player's lead beyond 50 up to 400, of the engine's beyond 300 up
-  // to 700.
+TEST(PlayerLevel, TheEdgesFollowThePlayersStanding) {
+  // At once for the latest standing: the player's lead beyond the dead zone up to the standing
+  // cap raises the level, the engine's beyond engine_lead_from up to its cap lowers it.
+  const double up = P.edgeGain, down = P.engineEdgeGain;
   const struct {
-    double standing, balance, edge;
-  } cases[] = {{0, 0, 0},       {50, 0, 0},          {-50, 0, 0},         {100, 10, 50},
-               {-150, 0, 0},    {-300, 0, 0},        {-400, -20, -100},   {400, 70, 350},
-               {2000, 70, 350}, {-700, -80, -400},   {-30000, -80, -400}, {49.5, 0, 0},
-               {60, 2, 10}};
-  for (const auto& c : cases) {
-    EXPECT_DOUBLE_EQ(balanceShift(c.standing, P), c.balance) << c.standing;
-    EXPECT_DOUBLE_EQ(edgeShift(c.standing, P), c.edge) << c.standing;
-  }
+    double standing, edge;
+  } cases[] = {{0, 0},
+               {50, 0},
+               {49.5, 0},
+               {60, 10 * up},
+               {400, 350 * up},
+               {2000, 350 * up},
+               {-50, 0},
+               {-300, 0},
+               {-400, -100 * down},
+               {-700, -400 * down},
+               {-30000, -400 * down}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(edgeShift(c.standing, P), c.edge) << c.standing;
 }
 
-TEST(PlayerLevel, TheBalanceWaitsWhileTheGameIsOnItsWayBackAndClimbsInALevelGame) {
-  // The player's standings after their rated moves, the level played; the balance the last of
-  // them adds.
+TEST(PlayerLevel, AMoveReadsThePlayerFromTheLevelPlayedAndWhatTheStandingDid) {
+  // At par the standing moves drift_at_par their way; each cp more reads 1 / drift_per_elo Elo
+  // stronger, up to the drift cap either way.
+  const double perCp = 1 / P.driftPerElo;
   const struct {
-    std::vector<double> standings;
-    double level, change;
-  } cases[] = {
-      {{300}, 1500, 50},                    // too few moves to see a trend
-      {{300, 300, 300, 300}, 1500, 50},     // a lasting edge
-      {{100, 200, 300, 400}, 2000, 70},     // a growing one
-      {{400, 350, 300, 260}, 1500, 0},      // shrinking by more than 50 over three moves
-      {{400, 380, 370, 360}, 1500, 62},     // shrinking by less
-      {{-400, -300, -200, -150}, 1500, 0},  // a deficit the player is winning back
-      {{-100, -300, -500, -700}, 2000, -80},
-      {{-100, -150, -200, -250}, 1500, 0},  // a lead the chooser gives back on its own
-      {{300, 100, 0, -400}, 1500, -20},     // the edge changed hands: the new one counts
-      // A game the engine has not won: from 1600 up the level climbs, below it nothing.
-      {{0}, 1600, P.climbGain},
-      {{-50}, 2500, P.climbGain},
-      {{-100, -150, -200, -250}, 2000, P.climbGain},
-      {{300, 200, 100, 50}, 1700, P.climbGain},  // also when the game has come back
-      {{20}, 1599, 0},
-      // Once the engine has led by 300, whatever the player's moves read, the climb is over.
-      {{-300, -40, 0}, 2000, 0},
-      {{-299, -40, 0}, 2000, P.climbGain},
-      {{300, -300, -100, 10}, 2000, 0},
-      {{60}, 1600, 2},                      // beyond the dead zone the standing counts
-  };
-  for (const auto& c : cases) {
-    LevelState s = playingAt(c.level + edgeShift(c.standings.back(), P));
-    s.taken = c.standings.size() - 1;
-    for (size_t i = 0; i + 1 < c.standings.size(); ++i)
-      s.engineLed = s.engineLed || c.standings[i] <= -P.engineLeadFrom;
-    const LevelStep step = nextLevel(s, inputFor(c.level, c.standings, 2), P);
-    EXPECT_DOUBLE_EQ(step.terms.balanceChange, c.change)
-        << c.standings.back() << " at " << c.level;
-    EXPECT_DOUBLE_EQ(step.state.balance, c.change);
-    EXPECT_EQ(step.state.taken, c.standings.size());
-  }
+    double level, before, after, reads;
+  } cases[] = {{1500, 0, P.driftAtPar, 1500},
+               {1500, 100, 100 + P.driftAtPar + 10, 1500 + 10 * perCp},
+               {2000, -50, -50 + P.driftAtPar - 20, 2000 - 20 * perCp},
+               {1800, 0, 5000, 1800 + (P.driftCap - P.driftAtPar) * perCp},
+               {1800, 200, -5000, 1800 - (P.driftCap + P.driftAtPar) * perCp}};
+  for (const auto& c : cases)
+    EXPECT_NEAR(witnessedStrength(c.level, c.before, c.after, P), c.reads, 1e-6)
+        << c.level << " " << c.before << " " << c.after;
 }
 
-TEST(PlayerLevel, TheGameCorrectsTheLevelWhateverTheEstimateReads) {
-  // A shallow full-width search reads far above its strength; a player who blunders often and
-  // mildly, far below. Either way a game that runs away brings the level back toward the board
-  // (the engine's lead beyond the 300 the chooser gives back on its own).
+// A player of strength `rating` against the level, move by move: the standing moves as the fit
+// says it does, drift_at_par plus drift_per_elo for each Elo the player is the stronger.
+struct ModelGame {
+  LevelStep step;
+  std::vector<double> standings;
+};
+
+ModelGame playModel(double rating, double prior, std::optional<GameEstimate> estimate, int moves) {
+  ModelGame game{nextLevel({}, inputFor(prior, {}, 0, estimate), P), {0}};
+  for (int move = 1; move <= moves; ++move) {
+    const LevelState& s = game.step.state;
+    const double played = s.fullStrength ? P.fullStrengthLabel : s.level;
+    const double drift = P.driftAtPar + P.driftPerElo * (rating - played);
+    game.standings.push_back(std::clamp(game.standings.back() + drift, -1000.0, 1000.0));
+    game.step = nextLevel(s, inputFor(prior, game.standings, 2 * move, estimate), P);
+  }
+  return game;
+}
+
+TEST(PlayerLevel, TheGameReadsEveryPlayerWhateverTheEstimateReadsAndKeepsTheGameClose) {
+  // A shallow full-width search reads far above its strength, a player who blunders often and
+  // mildly far below: the board's witnesses outweigh either, the level comes to the player, and
+  // the standing comes back to about where the chooser gives the rest back on its own (which the
+  // model leaves out).
   const struct {
-    double reads, standing;
-    bool falls;
-  } cases[] = {{2600, -600, true}, {2200, -600, true}, {800, 400, false}, {1300, 250, false}};
+    double rating, reads;
+  } cases[] = {{700, 2400}, {1500, 2600}, {1500, 900}, {2200, 1200}, {2200, 2200}};
   for (const auto& c : cases) {
-    LevelStep step = nextLevel({}, inputFor(P.neutralPrior, {}, 0), P);
-    std::vector<double> standings;
-    // Ten level moves while the estimate firms up, then fifteen in which the game runs away.
-    for (int64_t ply = 2; ply <= 50; ply += 2) {
-      standings.push_back(ply <= 20 ? 0 : c.standing);
-      step = nextLevel(step.state, inputFor(P.neutralPrior, standings, ply, estimateOf(c.reads, 60)), P);
-    }
-    const double anchor = targetLevel(P.neutralPrior, P.neutralPriorSigma, estimateOf(c.reads, 60));
-    if (c.falls)
-      EXPECT_LT(step.state.level, anchor - 400) << c.reads;
-    else
-      EXPECT_GT(step.state.level, anchor + 400) << c.reads;
+    const ModelGame game = playModel(c.rating, P.neutralPrior, estimateOf(c.reads, 450), 60);
+    const LevelTerms& t = game.step.terms;
+    EXPECT_NEAR(t.anchor + game.step.state.balance, c.rating, 200) << c.rating << " read " << c.reads;
+    EXPECT_LT(std::abs(game.standings.back()), P.engineLeadFrom + 100) << c.rating << " read " << c.reads;
   }
 }
 
 TEST(PlayerLevel, ADecidedLeadOfTheEngineIsGivenBackAtOnce) {
   AdaptiveParams form;  // an engine's edge of 1 a cp beyond 300, up to 700
   form.engineEdgeGain = 1;
-  const struct {
-    double standing, edge;
-  } cases[] = {{-150, 0}, {-300, 0}, {-400, -100}, {-700, -400}, {-5000, -400}, {100, 50}};
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(edgeShift(c.standing, form), c.edge) << c.standing;
+  form.driftAtPar = 0;  // no concessions: each level is its label
   const auto step = [&](const LevelState& s, std::vector<double> standings) {
     LevelState from = s;
     from.taken = standings.size() - 1;
@@ -216,58 +204,31 @@ TEST(PlayerLevel, ADecidedLeadOfTheEngineIsGivenBackAtOnce) {
   // back; the rest of a target still moves a step at a time.
   LevelStep fell = step(playingAt(2000), {-700});
   EXPECT_DOUBLE_EQ(fell.state.level, 1600);
-  EXPECT_DOUBLE_EQ(fell.state.balance, 0) << "the level was not at its target";
-  EXPECT_DOUBLE_EQ(step(fell.state, {-700, -250}).state.level, 2000);
+  EXPECT_DOUBLE_EQ(fell.state.balance, 0) << "the game's first rated move has nothing before it";
+  EXPECT_DOUBLE_EQ(step(fell.state, {-700, -250}).state.level, 2000 + form.levelStep)
+      << "the player won back 450 at a level 400 below their strength of 2000";
   LevelState high = playingAt(2500);
   EXPECT_DOUBLE_EQ(step(high, {-700}).state.level, 2500 - form.levelStep - 400);
-  // With the balance at its floor the edge takes the target no lower.
-  LevelState floor = playingAt(2000 + form.balanceMin);
-  floor.balance = form.balanceMin;
-  const LevelStep atFloor = step(floor, {-700});
-  EXPECT_DOUBLE_EQ(atFloor.terms.target, 2000 + form.balanceMin);
-  EXPECT_DOUBLE_EQ(atFloor.state.level, 2000 + form.balanceMin);
 }
 
-TEST(PlayerLevel, TheEstimateLowersTheAnchorOnlyOnceTheEngineHasLedByADecidedMargin) {
-  // Prior 2000; the estimate, firm, reads 1200 or 2600.
-  const auto anchorAfter = [](std::vector<double> standings, double reads) {
+TEST(PlayerLevel, TheTargetStaysBetweenTheMapsFloorAndOneStepPastItsEnd) {
+  // Witnesses that read far beyond either end: the target goes no further than full strength
+  // needs, so the way down starts at once, nor below 0.
+  for (const double drift : {-150.0, 150.0}) {
     LevelState s = playingAt(2000);
-    return nextLevel(s, inputFor(2000, standings, 2, estimateOf(reads, 60)), P).terms.anchor;
-  };
-  const double low = targetLevel(2000, P.neutralPriorSigma, estimateOf(1200, 60));
-  const double high = targetLevel(2000, P.neutralPriorSigma, estimateOf(2600, 60));
-  EXPECT_DOUBLE_EQ(anchorAfter({-100, -299}, 1200), 2000);
-  EXPECT_DOUBLE_EQ(anchorAfter({-100, -300}, 1200), low);
-  EXPECT_DOUBLE_EQ(anchorAfter({-100}, 2600), high) << "raising it needs no lead";
-  // The engine's lead counts for the rest of the game, the game coming back or not.
-  LevelStep led = nextLevel(playingAt(2000), inputFor(2000, {-400}, 2, estimateOf(1200, 60)), P);
-  led = nextLevel(led.state, inputFor(2000, {-400, 0}, 4, estimateOf(1200, 60)), P);
-  EXPECT_DOUBLE_EQ(led.terms.anchor, low);
-}
-
-TEST(PlayerLevel, TheBalanceGoesNoFurtherThanItsBoundsNorUpWhereTheLevelCannotRise) {
-  const struct {
-    double prior, standing, balance;
-  } cases[] = {{1500, -700, P.balanceMin},
-               {300, 400, P.balanceMax},
-               // Full strength from the start: a lasting lead of the player teaches nothing
-               // that would have to be unlearned once the game turns.
-               {2400, 400, 0}};
-  for (const auto& c : cases) {
-    LevelStep step = nextLevel({}, inputFor(c.prior, {}, 0), P);
-    std::vector<double> standings;
-    for (int64_t ply = 2; ply <= 80; ply += 2) {
-      standings.push_back(c.standing);
-      step = nextLevel(step.state, inputFor(c.prior, standings, ply), P);
-    }
-    EXPECT_DOUBLE_EQ(step.state.balance, c.balance) << c.prior;
+    s.witnessSum = 1e6 * (drift > 0 ? 9000 : -9000);
+    s.witnesses = 1000000;
+    const LevelStep step = nextLevel(s, inputFor(2000, {0}, 2), P);
+    EXPECT_DOUBLE_EQ(step.terms.target, drift > 0 ? 2332 + P.levelStep : 0) << drift;
   }
 }
 
 TEST(PlayerLevel, FullStrengthHoldsUntilTheTargetFallsWellBelowTheMapsEnd) {
-  // No rated move: the prior alone is the target. The map's last row is 2332.
-  const auto levelAfter = [](const LevelState& s, double prior, int64_t ply) {
-    return nextLevel(s, inputFor(prior, {}, ply, estimateOf(1200, 1e9)), P);
+  // No rated move and no concessions: the prior alone is the target. The map's last row is 2332.
+  AdaptiveParams form;
+  form.driftAtPar = 0;
+  const auto levelAfter = [&](const LevelState& s, double prior, int64_t ply) {
+    return nextLevel(s, inputFor(prior, {}, ply, estimateOf(1200, 1e9)), form);
   };
   LevelStep step = levelAfter({}, 2400, 0);
   EXPECT_TRUE(step.state.fullStrength);
@@ -285,39 +246,46 @@ TEST(PlayerLevel, FullStrengthHoldsUntilTheTargetFallsWellBelowTheMapsEnd) {
   EXPECT_DOUBLE_EQ(levelAfter(step.state, 2100, 6).state.level, 2200);
 }
 
-TEST(PlayerLevel, AppliedTheBalanceGrowsWhileTheLevelKeepsUpAndStaysTheEdgeGoes) {
+TEST(PlayerLevel, AppliedTheLevelTakesEachRatedMoveOnceAndSaysHowItWasReached) {
   reset_player_level();
   reset_tracker();
   set_stated_opponent_elo(1500);
   std::vector<RatedMove>& black = performance_tracker().rated[1];
   std::ostringstream out;
   const auto after = [&](int64_t ply, std::vector<double> standings) {
-    // Best scores beyond any counted range leave the estimate out: the prior alone is the target.
+    // Best scores beyond any counted range leave the estimate out: the prior is the anchor.
     for (double s : standings) black.push_back({1000, 0, s});
     follow_player(1, ply, out);
-    return std::vector<double>{player_level().balance, player_level().edge, player_level().level};
+    return player_level();
   };
-  using V = std::vector<double>;
-  EXPECT_EQ(after(0, {}), (V{0, 0, 1500}));
-  // Black stands 100 cp better after each of two moves while the level is at its target:
-  // 10 each into the balance, 50 of edge.
-  EXPECT_EQ(after(2, {100, 100}), (V{20, 50, 1570}));
+  const double even = 1500 + concessions(P);  // the level that plays even with 1500
+  EXPECT_EQ(after(0, {}).level, even);
+  // Two rated moves: the first has nothing before it; in the second the standing stays put, so
+  // black plays even with the level and reads 1500.
+  LevelState s = after(2, {100, 100});
+  EXPECT_EQ(s.witnesses, 1);
+  EXPECT_NEAR(s.balance, 0, 1e-9);
+  EXPECT_DOUBLE_EQ(s.edge, edgeShift(100, P));
   // The same position searched again takes nothing twice.
-  EXPECT_EQ(after(2, {}), (V{20, 50, 1570}));
-  // A large edge applies at once, beyond one step; the balance waits until the level is there.
-  EXPECT_EQ(after(4, {400, 400}), (V{20, 350, 1870}));
-  EXPECT_EQ(after(6, {400}), (V{90, 350, 1940}));
-  // Once the game is level again the edge is gone at once and the balance stays.
-  EXPECT_EQ(after(8, {0}), (V{90, 0, 1590}));
+  EXPECT_EQ(after(2, {}).witnesses, 1);
+  // A large edge applies at once, beyond one step.
+  s = after(4, {400});
+  EXPECT_EQ(s.witnesses, 2);
+  EXPECT_GT(s.balance, 0) << "black gained more than at par";
+  EXPECT_GT(s.level, even + P.levelStep);
   // Each search says how the level was reached.
-  EXPECT_NE(out.str().find("info string player level 1590 internal 1590 estimate none balance 90 "
-                           "anchor 1500 change 0 climb 0 edge 0 target 1590 rule follow\n"),
+  const std::string label = std::to_string(std::lround(even));
+  EXPECT_NE(out.str().find("info string player level " + label + " internal " + label +
+                           " estimate none balance 0 anchor 1500 change 0 witnesses 0 edge 0 "
+                           "target " + label + " rule start\n"),
             std::string::npos)
       << out.str();
   // A new game starts afresh.
   reset_player_level();
   reset_tracker();
-  EXPECT_EQ(after(0, {}), (V{0, 0, 1500}));
+  s = after(0, {});
+  EXPECT_EQ(s.level, even);
+  EXPECT_EQ(s.witnesses, 0);
   reset_tracker();
   set_stated_opponent_elo(std::nullopt);
 }
@@ -327,10 +295,11 @@ TEST(PlayerLevel, PastTheLabelMapTheLevelPlaysFullStrength) {
   map.points = {{1000, 800}, {2332, 2925}};
   setLabelMap(map);
   std::ostringstream out;
-  const auto levelFrom = [&](int stated) {
+  // The stated rating whose level, the concessions above it, is `label`.
+  const auto levelFrom = [&](int label) {
     reset_player_level();
     reset_tracker();
-    set_stated_opponent_elo(stated);
+    set_stated_opponent_elo(label - int(std::lround(concessions(adaptiveParams()))));
     follow_player(1, 0, out);
     return std::pair{player_level().internal, player_level().fullStrength};
   };
@@ -362,8 +331,8 @@ TEST(PlayerLevel, TheReadingTakesOffTheConcessionsOnlyWhereTheLevelPlayedBelowFu
     follow_player(1, ply, out);
     return readingBalance(player_level(), P);
   };
-  EXPECT_DOUBLE_EQ(readingAfter(0, 2400), 0);  // full strength concedes nothing
-  EXPECT_DOUBLE_EQ(readingAfter(0, 2400), 0);  // the same move searched again counts once
+  EXPECT_DOUBLE_EQ(readingAfter(0, 2300), 0);  // full strength concedes nothing
+  EXPECT_DOUBLE_EQ(readingAfter(0, 2300), 0);  // the same move searched again counts once
   EXPECT_DOUBLE_EQ(readingAfter(2, 1000), -P.readingConcessions / 2);
   for (int64_t ply = 4; ply <= 10; ply += 2) readingAfter(ply, 1000);
   // Six levels below full strength in a row: all of the concessions.

@@ -53,8 +53,13 @@ TEST_F(AdaptiveLevel, UciOpponentTakesWellFormedValuesAndNamesEveryMalformedOne)
   reply("ucinewgame");
   reply("position startpos moves e2e4");
   const std::string level = lineStarting(search("go movetime 200"), "info string player level ");
-  EXPECT_EQ(field(level, "level"), "2350") << level;
-  EXPECT_EQ(field(level, "internal"), "2350") << "no label map in the test's data";
+  // The level starts at the stated rating plus what the target adds beyond its anchor (the
+  // chooser's concessions), within rounding.
+  const int above = std::stoi(field(level, "target")) - std::stoi(field(level, "anchor")) -
+                    std::stoi(field(level, "edge"));
+  EXPECT_GT(above, 0) << level;
+  EXPECT_LE(std::abs(std::stoi(field(level, "level")) - (2350 + above)), 2) << level;
+  EXPECT_EQ(field(level, "internal"), field(level, "level")) << "no label map in the test's data";
 }
 
 TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
@@ -76,7 +81,9 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
     const int now = std::stoi(field(level, "level"));
     const int edge = std::stoi(field(level, "edge"));
     if (previous < 0) {
-      EXPECT_EQ(now, 2000) << level;
+      // The prior, with the chooser's concessions on top as the target has them.
+      const int above = std::stoi(field(level, "target")) - std::stoi(field(level, "anchor")) - edge;
+      EXPECT_LE(std::abs(now - (2000 + above)), 2) << level;
     } else {
       // One step a move, beyond what the edge changed, which applies at once.
       EXPECT_LE(std::abs(now - previous), 100 + std::abs(edge - previousEdge) + 1) << level;
@@ -121,7 +128,9 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
   reply("ucinewgame");
   reply("position startpos");
   const std::string fresh = lineStarting(search("go wtime 20000 btime 20000"), "info string player level ");
-  EXPECT_EQ(field(fresh, "level"), "2000") << fresh;
+  EXPECT_EQ(field(fresh, "anchor"), "2000") << fresh;
+  EXPECT_EQ(field(fresh, "edge"), "0") << fresh;
+  EXPECT_EQ(field(fresh, "level"), field(fresh, "target")) << fresh;
   EXPECT_EQ(field(fresh, "estimate"), "none") << fresh;
   EXPECT_EQ(field(fresh, "balance"), "0") << fresh;
 }

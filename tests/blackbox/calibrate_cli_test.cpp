@@ -296,15 +296,19 @@ TEST(CalibrateCli, AdaptiveGamesLogItsLevelBeforeEachOfItsMoves) {
   const std::vector<std::string> lines = splitLines(readAll(ws.dir / "logs" / "job-00000.jsonl"));
   ASSERT_EQ(lines.size(), 2u);
   // One entry per Adaptive move after the book's two plies, on its own colour's plies: the
-  // first at the prior, with no balance yet.
+  // first at the prior (and the concessions on top), with no balance yet.
   // Each entry then says how the level was reached: anchor, edge, target and rule.
   const std::regex logged(
-      R"re("levels":"((\d+):2000:(?:none:none|\d+:\d+\.\.\d+):0:-?\d+:-?\d+:-?\d+:start)re"
+      R"re("levels":"((\d+):(\d+):(?:none:none|\d+:\d+\.\.\d+):0:(-?\d+):(-?\d+):(-?\d+):start)re"
       R"re((?: \d+:\d+:(?:none:none|\d+:\d+\.\.\d+):-?\d+:-?\d+:-?\d+:-?\d+:(?:follow|hold|repeat))*)")re");
   for (const std::string& line : lines) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(line, m, logged)) << line;
     const int firstPly = std::stoi(m[2]);
+    // The prior of 2000 with what the target adds beyond the anchor and the edge (the
+    // concessions), within rounding.
+    const int concessions = std::stoi(m[6]) - std::stoi(m[4]) - std::stoi(m[5]);
+    EXPECT_LE(std::abs(std::stoi(m[3]) - (2000 + concessions)), 2) << line;
     EXPECT_EQ(firstPly % 2, line.starts_with("{\"white\":\"ad\"") ? 0 : 1) << line;
     std::istringstream entries(m[1].str());
     std::string entry;

@@ -22,62 +22,57 @@ using P = AdaptiveParams;
 
 const std::vector<AdaptiveParamEntry>& adaptive_param_table() {
   static const std::vector<AdaptiveParamEntry> table = {
-      {"neutral_prior", &P::neutralPrior, 100, 3400, false,
+      {"neutral_prior", &P::neutralPrior, 100, 3400,
        "where a player without a stated rating starts: against a weaker player the engine can "
        "always give back what it gained, against a stronger one a deficit stays"},
-      {"neutral_prior_sigma", &P::neutralPriorSigma, 1, 2000, false,
+      {"neutral_prior_sigma", &P::neutralPriorSigma, 1, 2000,
        "how far such a player may be from it: anything but sure"},
-      {"stated_prior_sigma", &P::statedPriorSigma, 1, 2000, false,
+      {"stated_prior_sigma", &P::statedPriorSigma, 1, 2000,
        "how far a player may be from the rating a GUI states (UCI_Opponent): fairly sure"},
-      {"level_step", &P::levelStep, 1, 1000, false,
+      {"level_step", &P::levelStep, 1, 1000,
        "the most the level moves in one move of the engine, so one lucky or unlucky move "
        "cannot swing it"},
-      {"standing_dead_zone", &P::standingDeadZone, 0, 1000, false,
+      {"standing_dead_zone", &P::standingDeadZone, 0, 1000,
        "a standing (cp, the player's view) within this much is a level game: the player's edge "
        "counts only what lies beyond it"},
-      {"standing_cap", &P::standingCap, 0, 5000, false,
+      {"standing_cap", &P::standingCap, 0, 5000,
        "standings count up to this much: beyond it the game is decided and counts no more"},
-      {"drift_per_elo", &P::driftPerElo, 0.001, 1, false,
+      {"drift_per_elo", &P::driftPerElo, 0.001, 1,
        "cp a move the standing moves toward the player for each Elo the level stands below "
        "them: fitted on the games of the tuning half, each position scored by a depth-8 search"},
-      {"drift_at_par", &P::driftAtPar, -100, 100, false,
+      {"drift_at_par", &P::driftAtPar, -100, 100,
        "cp a move the standing moves toward a player as strong as the level: the chooser's "
        "concessions, from the same fit"},
-      {"drift_cap", &P::driftCap, 1, 3000, false,
+      {"drift_cap", &P::driftCap, 1, 3000,
        "a standing's move counts up to this much: one blunder is a witness, not the verdict"},
-      {"drift_sigma", &P::driftSigma, 1, 1000, false,
+      {"drift_sigma", &P::driftSigma, 1, 1000,
        "how far one counted move may stray from the fit (cp): smaller than its scatter, since "
        "the moves of one game err alike"},
-      {"full_strength_label", &P::fullStrengthLabel, 0, 3400, false,
+      {"full_strength_label", &P::fullStrengthLabel, 0, 3400,
        "the level full strength plays at, as its standing's moves count: from the same fit, "
        "against the panel's strongest"},
-      {"engine_lead_from", &P::engineLeadFrom, 0, 5000, false,
+      {"engine_lead_from", &P::engineLeadFrom, 0, 5000,
        "the engine's edge counts only its lead beyond this (cp), which the chooser no longer "
        "gives back on its own"},
-      {"engine_lead_cap", &P::engineLeadCap, 0, 5000, false,
+      {"engine_lead_cap", &P::engineLeadCap, 0, 5000,
        "the engine's lead counts up to this much: beyond it the game is decided"},
-      {"edge_gain", &P::edgeGain, 0, 10, false,
+      {"edge_gain", &P::edgeGain, 0, 10,
        "Elo per cp the level rises at once, beyond the step cap, while the player stands better "
        "than the dead zone, so a player who pulls ahead meets a stronger level before the lead "
        "is decisive"},
-      {"engine_edge_gain", &P::engineEdgeGain, 0, 10, false,
+      {"engine_edge_gain", &P::engineEdgeGain, 0, 10,
        "Elo per cp the level falls at once while the engine leads by more than engine_lead_from, "
        "where the chooser plays its best move: the middle of the panel lost its games to one "
        "blunder, which a level a step at a time gave back too late"},
-      {"full_strength_hold", &P::fullStrengthHold, 0, 2000, false,
+      {"full_strength_hold", &P::fullStrengthHold, 0, 2000,
        "full strength gives way only to a target this far below the map's last row: stepping "
        "down to the last row brings back all the chooser's concessions at once"},
-      {"own_move_in_level_games_from", &P::ownMoveInLevelGamesFrom, 0, 3400, false,
+      {"own_move_in_level_games_from", &P::ownMoveInLevelGamesFrom, 0, 3400,
        "from this level up the level plays its own move in a level game: players this strong "
        "keep every edge the chooser hands them there"},
-      {"reading_concessions", &P::readingConcessions, 0, 2000, false,
-       "what the chooser's concessions are worth: the performance line takes it off the "
-       "balance as far as the recent levels played below full strength"},
-      {"reading_window", &P::readingWindow, 1, 30, true,
-       "how many recent levels that share is taken over"},
-      {"reading_spread", &P::readingSpread, 0, 2000, false,
-       "added in quadrature to the estimate's standard deviation for the reading's range: the "
-       "balance differs from game to game by more than the player's strength"},
+      {"reading_spread", &P::readingSpread, 0, 2000,
+       "added in quadrature to the estimate's standard deviation for the reading's range: what "
+       "the board reads differs from game to game by more than the player's strength"},
   };
   return table;
 }
@@ -107,11 +102,9 @@ bool parseAdaptiveParams(std::istream& in, AdaptiveParams& params, std::string& 
     if (problem != std::errc() || rest != value.data() + value.size() ||
         !std::isfinite(parsed))
       return fail("'" + value + "' is not a number");
-    if (parsed < entry->min || parsed > entry->max ||
-        (entry->whole && parsed != std::floor(parsed))) {
+    if (parsed < entry->min || parsed > entry->max) {
       std::ostringstream range;
-      range << name << ' ' << value << " is outside " << entry->min << ".." << entry->max
-            << (entry->whole ? " or not whole" : "");
+      range << name << ' ' << value << " is outside " << entry->min << ".." << entry->max;
       return fail(range.str());
     }
     read.*(entry->field) = parsed;

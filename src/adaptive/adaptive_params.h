@@ -46,8 +46,6 @@ struct AdaptiveParams {
   double fullStrengthHold = 200;
   double ownMoveInLevelGamesFrom = 2000;
   // Reading the player from the level (the performance line).
-  double readingConcessions = 252;
-  double readingWindow = 6;
   double readingSpread = 250;
 
   bool operator==(const AdaptiveParams&) const = default;
@@ -58,7 +56,6 @@ struct AdaptiveParamEntry {
   const char* name;
   double AdaptiveParams::*field;
   double min, max;
-  bool whole;  // a count, not a measure
   const char* reason;
 };
 const std::vector<AdaptiveParamEntry>& adaptive_param_table();

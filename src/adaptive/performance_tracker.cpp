@@ -179,20 +179,22 @@ void print_performance() {
   {
     std::lock_guard lock(tracker_mutex());
     text = performance_tracker().report(tracker_enabled());
-    // What Adaptive adds to the estimate to read the player, for a page to show beside it: its
-    // balance less the concessions' worth where it played below full strength, and how much
-    // wider than the estimate's the reading's range is; 0 for the other side and whenever
-    // Adaptive does not play at the player's level.
+    // What Adaptive adds to the estimate to read the player, for a page to show beside it: the
+    // strength its level reads the player at less the estimate, and how much wider than the
+    // estimate's the reading's range is; 0 for the other side and whenever Adaptive does not
+    // play at the player's level.
     const LevelState& player = player_level();
     const bool reading = adaptiveMode() && adaptive_strength() == AdaptiveStrength::Player;
     const auto readsSide = [&](int colour) { return reading && player.colour == colour; };
     const auto side = [](int colour) { return std::string(colour == WHITE ? " white" : " black"); };
+    const auto estimateOf = [&](int colour) {
+      return readsSide(colour) ? performance_tracker().estimate(colour) : std::nullopt;
+    };
     for (const int colour : {WHITE, BLACK})
       text += side(colour) + "_balance " +
-              std::to_string(readsSide(colour) ? std::lround(readingBalance(player, adaptiveParams())) : 0);
+              std::to_string(std::lround(readingShift(player, estimateOf(colour))));
     for (const int colour : {WHITE, BLACK}) {
-      const std::optional<GameEstimate> estimate =
-          readsSide(colour) ? performance_tracker().estimate(colour) : std::nullopt;
+      const std::optional<GameEstimate> estimate = estimateOf(colour);
       const double spread =
           estimate ? readingSpread(estimate->sigma, tracker_calibration().range_z, adaptiveParams()) : 0;
       text += side(colour) + "_balance_spread " + std::to_string(std::lround(spread));

@@ -1,7 +1,6 @@
 #include "adaptive/player_level.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <mutex>
 
@@ -121,6 +120,7 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& in, const Adaptiv
     const double strength = (terms.anchor * anchored + s.witnessSum * w) /
                             (anchored + s.witnesses * w);
     const double before = s.balance;
+    s.strength = strength;
     s.balance = strength - terms.anchor;
     terms.balanceChange = s.balance - before;
   }
@@ -150,20 +150,13 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& in, const Adaptiv
     terms.rule = LevelRule::Repeat;
   }
   s.fullStrength = beyondMap(s.level, in.lastMeasuredLabel);
-  if (newMove) {
-    const int window = int(p.readingWindow);
-    s.recentFull = ((s.recentFull << 1) | (s.fullStrength ? 1u : 0u)) & ((1u << window) - 1);
-    s.recent = std::min(s.recent + 1, window);
-  }
   s.started = true;
   s.ply = in.ply;
   return step;
 }
 
-double readingBalance(const LevelState& level, const AdaptiveParams& p) {
-  const int below = level.recent - std::popcount(level.recentFull);
-  const double share = level.recent > 0 ? double(below) / level.recent : 1.0;
-  return level.balance - p.readingConcessions * share;
+double readingShift(const LevelState& level, const std::optional<GameEstimate>& estimate) {
+  return level.started && estimate ? level.strength - estimate->estimate : 0;
 }
 
 double readingSpread(double sigma, double zscore, const AdaptiveParams& p) {

@@ -67,8 +67,7 @@ struct LevelState {
   size_t taken = 0;           // the player's rated moves taken in
   double witnessSum = 0;      // the board's witnesses: the sum of the strengths they read
   int witnesses = 0;          // and how many
-  unsigned recentFull = 0;    // of the last `recent` levels, bit 0 the latest: full strength
-  int recent = 0;
+  double strength = 0;        // what the level reads the player at: anchor + balance
   // Set by the engine around the step, not by it:
   int colour = -1;            // the player's colour, -1 before the first level
   double internal = -1;       // the internal level applied, -1 = none yet
@@ -112,10 +111,9 @@ double concessions(const AdaptiveParams& params);
 // it (cp, the player's view).
 double witnessedStrength(double level, double before, double after, const AdaptiveParams& params);
 
-// What the performance line adds to the player's estimate: the balance less the chooser's
-// concessions as far as the last reading_window levels played below full strength (all of
-// them before the first level).
-double readingBalance(const LevelState& level, const AdaptiveParams& params);
+// What the performance line adds to the player's estimate to read them as the level does: the
+// strength less the estimate; 0 before the first level or without an estimate.
+double readingShift(const LevelState& level, const std::optional<GameEstimate>& estimate);
 // How much further the reading's range reaches on either side than the estimate's, whose
 // standard deviation is `sigma` and whose range is `zscore` of them wide each way.
 double readingSpread(double sigma, double zscore, const AdaptiveParams& params);

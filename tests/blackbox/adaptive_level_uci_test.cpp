@@ -114,10 +114,13 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
   EXPECT_NE(field(performance, "black_estimate"), "none") << performance;
   EXPECT_LE(std::stoi(field(performance, "black_low")), std::stoi(field(performance, "black_estimate")));
   EXPECT_GE(std::stoi(field(performance, "black_high")), std::stoi(field(performance, "black_estimate")));
-  // The shift of the player's reading goes with the player's side: the level line's balance
-  // less the 252 that the chooser's concessions are worth.
-  EXPECT_EQ(std::stoi(field(performance, "black_balance")), std::stoi(field(lastLevel, "balance")) - 252)
-      << performance;
+  // The shift of the player's reading goes with the player's side: the strength the level read
+  // them at (anchor and balance) less the estimate, within rounding.
+  const int strength = std::stoi(field(lastLevel, "anchor")) + std::stoi(field(lastLevel, "balance"));
+  EXPECT_LE(std::abs(std::stoi(field(performance, "black_balance")) -
+                     (strength - std::stoi(field(performance, "black_estimate")))),
+            2)
+      << performance << '\n' << lastLevel;
   EXPECT_EQ(field(performance, "white_balance"), "0") << performance;
   // So does the reading's wider range: on top of the estimate's, at least the balance's own
   // spread while few moves are known.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """How Adaptive did in a campaign: its score against each opponent and its reading of them.
 
-    tools/calibration/adaptive-report.py [--concessions N [--by-level]] [--spread S] <fit.json> <adaptive id> <logDir>...
+    tools/calibration/adaptive-report.py [--concessions N [--by-level] | --strength] [--spread S] <fit.json> <adaptive id> <logDir>...
     tools/calibration/adaptive-report.py --fit-concessions [--by-level] [--ply P] <fit.json> <logDir>...
     tools/calibration/adaptive-report.py --pool <opponent> <logDir>...
 
@@ -18,6 +18,10 @@ range held that rating then and at the end of the game. Ratings come from the fi
 played below full strength, where alone the chooser concedes, as the engine does from the
 forty-fifth form on; a level above the last row of the label map (--map, default the
 repository's data/calibration.txt) is full strength.
+
+--strength reads the player as the level does in engines from 2450f234 on: anchor plus balance
+(the strength its witnesses read), shifted with the estimate's range; use it without
+--concessions, which that strength already allows for.
 
 --spread S widens each range as the engine's performance line does for Adaptive's reading: its
 standard deviation (the half width over the tracker calibration's range_z, --calibration,
@@ -42,8 +46,9 @@ CHECK_PLIES = [20, 40, 60]
 DATA_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
 DEFAULT_MAP = os.path.join(DATA_DIR, "calibration.txt")
 DEFAULT_TRACKER_CALIBRATION = os.path.join(DATA_DIR, "tracker_calibration.txt")
-# The levels over which the engine takes the concessions' share (reading_window).
-ADAPTIVE_PARAMETERS = os.path.join(DATA_DIR, "adaptive.txt")
+# The levels over which the engines that read the player as estimate plus balance took the
+# concessions' share (their reading_window).
+READING_WINDOW = 6
 
 
 def read_games(log_dirs):
@@ -83,8 +88,6 @@ def range_z_of(path):
     return value_of(path, "range_z")
 
 
-READING_WINDOW = int(value_of(ADAPTIVE_PARAMETERS, "reading_window"))
-
 
 def widened(low, estimate, high, spread, range_z):
     """How much further a range reaches on either side once spread is added in quadrature."""
@@ -94,14 +97,16 @@ def widened(low, estimate, high, spread, range_z):
     return range_z * ((sigma * sigma + spread * spread) ** 0.5 - sigma)
 
 
-def parse_levels(text, concessions=0, full_above=None, spread=0, range_z=1.0):
+def parse_levels(text, concessions=0, full_above=None, spread=0, range_z=1.0, strength=False):
     """[(ply, reading, low, high, share)]: estimate and range plus balance, less the concessions'
     worth (with full_above, times the share of the last six levels played at or below that
-    label); None fields before the first estimate."""
+    label); with strength, shifted to the level's own reading, anchor plus balance; None fields
+    before the first estimate."""
     entries, below = [], []
     for entry in text.split():
         # Later fields (anchor, edge, target, rule) say how the level was reached.
-        ply, label, estimate, rng, balance = entry.split(":")[:5]
+        fields = entry.split(":")
+        ply, label, estimate, rng, balance = fields[:5]
         below.append(full_above is None or float(label) <= full_above)
         share = sum(below[-READING_WINDOW:]) / len(below[-READING_WINDOW:])
         if estimate == "none":
@@ -109,6 +114,8 @@ def parse_levels(text, concessions=0, full_above=None, spread=0, range_z=1.0):
             continue
         low, high = map(int, rng.split(".."))
         shift = int(balance) - concessions * share
+        if strength and len(fields) > 5:
+            shift += int(fields[5]) - int(estimate)
         extra = widened(low, int(estimate), high, spread, range_z)
         entries.append((int(ply), int(estimate) + shift, low + shift - extra, high + shift + extra,
                         share))
@@ -216,6 +223,8 @@ def main(argv):
                         help="added in quadrature to each range's standard deviation")
     parser.add_argument("--calibration", default=DEFAULT_TRACKER_CALIBRATION,
                         help="the tracker calibration whose range_z --spread reads")
+    parser.add_argument("--strength", action="store_true",
+                        help="read the level's strength, anchor plus balance (engines from 2450f234 on)")
     parser.add_argument("--pool", action="store_true",
                         help="Adaptive's score per campaign and pooled: <opponent> <logDir>...")
     parser.add_argument("fit", metavar="fit.json|opponent")
@@ -242,7 +251,7 @@ def main(argv):
         row["scores"].append(points)
         row["plies"].append(game["plies"])
         row["games"].append((parse_levels(game.get("levels", ""), concessions, full_above,
-                                          args.spread, range_z),
+                                          args.spread, range_z, args.strength),
                              game["plies"]))
 
     header = ["opponent", "rating", "games", "+ = -", "score", "draws", "mean moves"]

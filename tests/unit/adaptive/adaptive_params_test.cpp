@@ -19,7 +19,7 @@ TEST(AdaptiveParams, TheWrittenFileReadsBackAsTheSameFormAndNamesEveryNumberOnce
   AdaptiveParams form;
   form.levelStep = 60;
   form.edgeGain = 0.75;
-  form.readingWindow = 5;
+  form.driftSigma = 40;
   std::istringstream text(adaptiveParamsText(form));
   AdaptiveParams read;
   std::string error;
@@ -59,7 +59,6 @@ TEST(AdaptiveParams, ABrokenFileIsRefusedWholeWithItsLine) {
       {"level_step 50\n\nlevel_step 60\n", "line 3: 'level_step' given twice"},
       {"level_step 0\n", "line 1: level_step 0 is outside 1..1000"},
       {"engine_edge_gain 11\n", "line 1: engine_edge_gain 11 is outside 0..10"},
-      {"reading_window 2.5\n", "line 1: reading_window 2.5 is outside 1..30 or not whole"},
       {"level_step fast\n", "line 1: 'fast' is not a number"},
       {"level_step nan\n", "line 1: 'nan' is not a number"},
       {"level_step 1e999\n", "line 1: '1e999' is not a number"},

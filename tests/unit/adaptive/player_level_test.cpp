@@ -322,21 +322,16 @@ TEST(PlayerLevel, PastTheLabelMapTheLevelPlaysFullStrength) {
   reset_tracker();
 }
 
-TEST(PlayerLevel, TheReadingTakesOffTheConcessionsOnlyWhereTheLevelPlayedBelowFullStrength) {
-  const MapEndingAt2332 map;
-  EXPECT_DOUBLE_EQ(readingBalance(player_level(), P), -P.readingConcessions) << "before any level";
-  std::ostringstream out;
-  const auto readingAfter = [&](int64_t ply, int stated) {
-    set_stated_opponent_elo(stated);
-    follow_player(1, ply, out);
-    return readingBalance(player_level(), P);
-  };
-  EXPECT_DOUBLE_EQ(readingAfter(0, 2300), 0);  // full strength concedes nothing
-  EXPECT_DOUBLE_EQ(readingAfter(0, 2300), 0);  // the same move searched again counts once
-  EXPECT_DOUBLE_EQ(readingAfter(2, 1000), -P.readingConcessions / 2);
-  for (int64_t ply = 4; ply <= 10; ply += 2) readingAfter(ply, 1000);
-  // Six levels below full strength in a row: all of the concessions.
-  EXPECT_DOUBLE_EQ(readingAfter(12, 1000), -P.readingConcessions);
+TEST(PlayerLevel, TheReadingShiftsTheEstimateToWhereTheLevelReadsThePlayer) {
+  EXPECT_DOUBLE_EQ(readingShift({}, estimateOf(1500, 300)), 0) << "before any level";
+  LevelState s = playingAt(1800);
+  s.strength = 1700;
+  EXPECT_DOUBLE_EQ(readingShift(s, estimateOf(1500, 300)), 200);
+  EXPECT_DOUBLE_EQ(readingShift(s, estimateOf(1900, 300)), -200);
+  EXPECT_DOUBLE_EQ(readingShift(s, std::nullopt), 0) << "nothing to shift";
+  // The step sets it: a fresh game reads the anchor.
+  const LevelStep step = nextLevel({}, inputFor(1600, {}, 0, estimateOf(2000, 600)), P);
+  EXPECT_DOUBLE_EQ(step.state.strength, step.terms.anchor);
 }
 
 TEST(PlayerLevel, TheReadingsRangeAddsTheBalancesSpreadInQuadrature) {

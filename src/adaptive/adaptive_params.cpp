@@ -24,11 +24,16 @@ const std::vector<AdaptiveParamEntry>& adaptive_param_table() {
   static const std::vector<AdaptiveParamEntry> table = {
       {"neutral_prior", &P::neutralPrior, 100, 3400,
        "where a player without a stated rating starts: against a weaker player the engine can "
-       "always give back what it gained, against a stronger one a deficit stays"},
+       "always give back what it gained, against a stronger one a deficit stays (from 2000, "
+       "stockfish's limiter at 2000 led by move 20 in most games)"},
       {"neutral_prior_sigma", &P::neutralPriorSigma, 1, 2000,
        "how far such a player may be from it: anything but sure"},
       {"stated_prior_sigma", &P::statedPriorSigma, 1, 2000,
        "how far a player may be from the rating a GUI states (UCI_Opponent): fairly sure"},
+      {"estimate_spread", &P::estimateSpread, 0, 3000,
+       "added in quadrature to the estimate's standard deviation where the level weighs it: on "
+       "the panel it read glaurung at depth 8 some 400 above its rating and stockfish's limiter "
+       "at 2000 up to 500 below, further than its own range allows"},
       {"level_step", &P::levelStep, 1, 1000,
        "the most the level moves in one move of the engine, so one lucky or unlucky move "
        "cannot swing it"},
@@ -44,7 +49,8 @@ const std::vector<AdaptiveParamEntry>& adaptive_param_table() {
        "cp a move the standing moves toward a player as strong as the level: the chooser's "
        "concessions, from the same fit"},
       {"drift_cap", &P::driftCap, 1, 3000,
-       "a standing's move counts up to this much: one blunder is a witness, not the verdict"},
+       "a standing's move counts up to this much: one blunder is a witness, not the verdict (at "
+       "100 one blunder took 640 off the level at once)"},
       {"drift_sigma", &P::driftSigma, 1, 1000,
        "how far one counted move may stray from the fit (cp): smaller than its scatter, since "
        "the moves of one game err alike"},

@@ -21,9 +21,10 @@ inline constexpr const char* ADAPTIVE_FILE_NAME = "adaptive.txt";
 
 struct AdaptiveParams {
   // Where the level starts.
-  double neutralPrior = 2000;
+  double neutralPrior = 2150;
   double neutralPriorSigma = 600;
   double statedPriorSigma = 200;
+  double estimateSpread = 600;  // added in quadrature to the estimate's sigma
   // How fast it moves.
   double levelStep = 100;
   // The player's standing (cp, the player's view) that counts.
@@ -33,15 +34,15 @@ struct AdaptiveParams {
   // standing moves this much their way per move (cp), clipped, with this much scatter.
   double driftPerElo = 0.032;
   double driftAtPar = 3.7;
-  double driftCap = 100;
-  double driftSigma = 25;
+  double driftCap = 60;
+  double driftSigma = 35;
   double fullStrengthLabel = 2560;  // the level full strength plays at
   // The engine's lead that the edge counts: only what the chooser no longer gives back.
   double engineLeadFrom = 300;
   double engineLeadCap = 700;
   // The edges: the board's word for now, applied at once and gone once the game is level again.
-  double edgeGain = 1;        // the player's lead
-  double engineEdgeGain = 2;  // the engine's decided lead
+  double edgeGain = 1.5;        // the player's lead
+  double engineEdgeGain = 2;    // the engine's decided lead
   // Full strength holds, and from which level the level's own move is played in a level game.
   double fullStrengthHold = 200;
   double ownMoveInLevelGamesFrom = 2000;

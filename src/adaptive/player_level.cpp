@@ -26,9 +26,15 @@ double beyond(double standing, double from, double cap, double gain) {
 }
 
 // The weight 1 / sigma^2 of prior and estimate together.
-double anchorWeight(double priorSigma, const std::optional<GameEstimate>& estimate) {
+double estimateWeight(const GameEstimate& estimate, const AdaptiveParams& p) {
+  const double sigma = std::hypot(estimate.sigma, p.estimateSpread);
+  return 1 / (sigma * sigma);
+}
+
+double anchorWeight(double priorSigma, const std::optional<GameEstimate>& estimate,
+                    const AdaptiveParams& p) {
   const double priorWeight = 1 / (priorSigma * priorSigma);
-  return estimate ? priorWeight + 1 / (estimate->sigma * estimate->sigma) : priorWeight;
+  return estimate ? priorWeight + estimateWeight(*estimate, p) : priorWeight;
 }
 
 // How much a witness of the board weighs against the anchor's 1/sigma^2: the standing's scatter
@@ -69,11 +75,12 @@ const char* levelRuleName(LevelRule rule) {
   return "?";
 }
 
-double targetLevel(double prior, double priorSigma, const std::optional<GameEstimate>& estimate) {
+double targetLevel(double prior, double priorSigma, const std::optional<GameEstimate>& estimate,
+                   const AdaptiveParams& p) {
   if (!estimate) return prior;
   const double priorWeight = 1 / (priorSigma * priorSigma);
-  return (prior * priorWeight + estimate->estimate * (anchorWeight(priorSigma, estimate) - priorWeight)) /
-         anchorWeight(priorSigma, estimate);
+  const double weight = estimateWeight(*estimate, p);
+  return (prior * priorWeight + estimate->estimate * weight) / (priorWeight + weight);
 }
 
 double edgeShift(double standing, const AdaptiveParams& p) {
@@ -113,9 +120,9 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& in, const Adaptiv
     s.taken = in.standings.size();
     s.edge = edgeShift(in.standings.back(), p);
   }
-  terms.anchor = targetLevel(in.prior, in.priorSigma, in.estimate);
+  terms.anchor = targetLevel(in.prior, in.priorSigma, in.estimate, p);
   {
-    const double anchored = anchorWeight(in.priorSigma, in.estimate);
+    const double anchored = anchorWeight(in.priorSigma, in.estimate, p);
     const double w = witnessWeight(p);
     const double strength = (terms.anchor * anchored + s.witnessSum * w) /
                             (anchored + s.witnesses * w);

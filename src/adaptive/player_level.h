@@ -100,9 +100,11 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& input, const Adap
 
 // Where the estimate points, weighing prior and estimate by their certainty: the mean of the
 // two with weights 1 / sigma^2 (the prior alone without an estimate). The estimate's sigma is
-// its whole one, the calibration's residual spread included: that is how far it may be from
-// the player, and the board's witnesses are weighed against the same.
-double targetLevel(double prior, double priorSigma, const std::optional<GameEstimate>& estimate);
+// its whole one, the calibration's residual included, with estimate_spread added in
+// quadrature: that is how far it may be from the player, and the board's witnesses are weighed
+// against the same.
+double targetLevel(double prior, double priorSigma, const std::optional<GameEstimate>& estimate,
+                   const AdaptiveParams& params);
 // The edge for a player who stands `standing` cp after their latest rated move.
 double edgeShift(double standing, const AdaptiveParams& params);
 // The Elo by which the chooser's concessions make a level play below its label.

@@ -65,8 +65,10 @@ TEST_F(AdaptiveLevel, UciOpponentTakesWellFormedValuesAndNamesEveryMalformedOne)
 TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
   const std::vector<std::string> on = reply("setoption name Adaptive value true");
   ASSERT_EQ(on.size(), 1u);
-  EXPECT_TRUE(startsWith(on[0], "info string Adaptive on: the player's level from 2000 (neutral start)"))
+  std::smatch start;
+  ASSERT_TRUE(std::regex_search(on[0], start, std::regex("^info string Adaptive on: the player's level from ([0-9]+) \\(neutral start\\)")))
       << on[0];
+  const int prior = std::stoi(start[1]);
   // The engine plays White; Black answers with the first legal of a few plain moves.
   std::string position = "position startpos moves";
   int previous = -1, previousEdge = 0;
@@ -83,7 +85,7 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
     if (previous < 0) {
       // The prior, with the chooser's concessions on top as the target has them.
       const int above = std::stoi(field(level, "target")) - std::stoi(field(level, "anchor")) - edge;
-      EXPECT_LE(std::abs(now - (2000 + above)), 2) << level;
+      EXPECT_LE(std::abs(now - (prior + above)), 2) << level;
     } else {
       // One step a move, beyond what the edge changed, which applies at once.
       EXPECT_LE(std::abs(now - previous), 100 + std::abs(edge - previousEdge) + 1) << level;
@@ -131,7 +133,7 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
   reply("ucinewgame");
   reply("position startpos");
   const std::string fresh = lineStarting(search("go wtime 20000 btime 20000"), "info string player level ");
-  EXPECT_EQ(field(fresh, "anchor"), "2000") << fresh;
+  EXPECT_EQ(field(fresh, "anchor"), std::to_string(prior)) << fresh;
   EXPECT_EQ(field(fresh, "edge"), "0") << fresh;
   EXPECT_EQ(field(fresh, "level"), field(fresh, "target")) << fresh;
   EXPECT_EQ(field(fresh, "estimate"), "none") << fresh;
@@ -139,6 +141,11 @@ TEST_F(AdaptiveLevel, TheLevelStartsNeutralAndMovesInSmallSteps) {
 }
 
 TEST_F(AdaptiveLevel, AFormIsAParameterFileAndABrokenOneKeepsTheBuiltInValues) {
+  // What the data directory's form starts from, which every broken form must give back.
+  const std::string builtIn = reply("setoption name Adaptive value true")[0];
+  ASSERT_TRUE(std::regex_search(builtIn, std::regex("the player's level from [0-9]+ \\(neutral start\\)")))
+      << builtIn;
+  reply("setoption name Adaptive value false");
   const std::string form = ::testing::TempDir() + "talvek-form-" + std::to_string(::getpid());
   const auto write = [&](const std::string& text) { std::ofstream(form) << text; };
   write("# a pilot\nneutral_prior 1500\n");
@@ -160,9 +167,7 @@ TEST_F(AdaptiveLevel, AFormIsAParameterFileAndABrokenOneKeepsTheBuiltInValues) {
     EXPECT_EQ(reply("setoption name AdaptiveFile value " + form),
               std::vector<std::string>{"info string adaptive parameters error: " + form + " " +
                                        c.problem + " (built-in values in force)"});
-    EXPECT_TRUE(startsWith(reply("setoption name Adaptive value true")[0],
-                           "info string Adaptive on: the player's level from 2000 (neutral start)"))
-        << c.text;
+    EXPECT_EQ(reply("setoption name Adaptive value true")[0], builtIn) << c.text;
     reply("setoption name Adaptive value false");
   }
   std::remove(form.c_str());
@@ -171,8 +176,7 @@ TEST_F(AdaptiveLevel, AFormIsAParameterFileAndABrokenOneKeepsTheBuiltInValues) {
                                      " cannot be read (built-in values in force)"});
   // The data directory's form again.
   EXPECT_TRUE(reply("setoption name AdaptiveFile value <empty>").empty());
-  EXPECT_TRUE(startsWith(reply("setoption name Adaptive value true")[0],
-                         "info string Adaptive on: the player's level from 2000 (neutral start)"));
+  EXPECT_EQ(reply("setoption name Adaptive value true")[0], builtIn);
 }
 
 TEST_F(AdaptiveLevel, AdaptiveStrengthFullKeepsTheEarlierMode) {

@@ -286,8 +286,11 @@ std::string logLine(const std::string& a, const std::string& b, int number, cons
 
 TEST(CalibrateCli, AdaptiveGamesLogItsLevelBeforeEachOfItsMoves) {
   Workspace ws("levels");
+  // A form that starts every game from 2000, whatever the built-in prior.
+  ws.write("form.txt", "neutral_prior 2000\n");
   ws.write("adaptive.campaign",
-           "participant ad 2000 talvek Threads=1 Hash=1 Adaptive=true\n"
+           "participant ad 2000 talvek Threads=1 Hash=1 AdaptiveFile=" + (ws.dir / "form.txt").string() +
+               " Adaptive=true\n"
            "ruler low 700 talvek Bot=v700-normal Threads=1 Hash=1\n"
            "opening e2e4 e7e5\ngames-per-job 2\nmax-plies 16\npairing ad low 2 2+0.02\n");
   ASSERT_EQ(ws.calibrate({"plan", "adaptive.campaign", "jobs"}).exitStatus, 0);

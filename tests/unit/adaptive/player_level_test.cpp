@@ -90,14 +90,21 @@ TEST(PlayerLevel, AdaptiveStrengthWords) {
 }
 
 TEST(PlayerLevel, TheAnchorWeighsPriorAndEstimateByTheirCertainty) {
-  EXPECT_DOUBLE_EQ(targetLevel(1500, 400, std::nullopt), 1500);
+  AdaptiveParams plain;
+  plain.estimateSpread = 0;
+  EXPECT_DOUBLE_EQ(targetLevel(1500, 400, std::nullopt, plain), 1500);
   // Equal certainty: halfway.
-  EXPECT_DOUBLE_EQ(targetLevel(1500, 300, estimateOf(2100, 300)), 1800);
+  EXPECT_DOUBLE_EQ(targetLevel(1500, 300, estimateOf(2100, 300), plain), 1800);
   // An estimate twice as sure (sigma half): weight four to one.
-  EXPECT_DOUBLE_EQ(targetLevel(1500, 400, estimateOf(2000, 200)), 1900);
-  // A vague estimate hardly moves a stated rating; a firm one overrides the neutral start.
-  EXPECT_LT(targetLevel(1400, P.statedPriorSigma, estimateOf(2400, 2000)), 1420);
-  EXPECT_GT(targetLevel(P.neutralPrior, P.neutralPriorSigma, estimateOf(2400, 150)), 2280);
+  EXPECT_DOUBLE_EQ(targetLevel(1500, 400, estimateOf(2000, 200), plain), 1900);
+  // A vague estimate hardly moves a stated rating.
+  EXPECT_LT(targetLevel(1400, P.statedPriorSigma, estimateOf(2400, 2000), plain), 1420);
+  // The spread widens the estimate's sigma in quadrature: 0 and 300 with a spread of 300 weigh
+  // as 300 and 424, so against a prior of sigma 300 halfway and a third of the way.
+  AdaptiveParams spread;
+  spread.estimateSpread = 300;
+  EXPECT_DOUBLE_EQ(targetLevel(1500, 300, estimateOf(2100, 0), spread), 1800);
+  EXPECT_NEAR(targetLevel(1500, 300, estimateOf(2100, 300), spread), 1700, 1e-9);
 }
 
 TEST(PlayerLevel, TheFirstMoveStartsAtThePriorAndEachLaterOneStepsAtMostOneStep) {
@@ -112,7 +119,7 @@ TEST(PlayerLevel, TheFirstMoveStartsAtThePriorAndEachLaterOneStepsAtMostOneStep)
     EXPECT_LE(std::abs(step.state.level - before), P.levelStep + 1e-9);
   }
   EXPECT_NEAR(step.state.level,
-              targetLevel(1500, P.neutralPriorSigma, estimateOf(1600, 150)) + concessions(P),
+              targetLevel(1500, P.neutralPriorSigma, estimateOf(1600, 150), P) + concessions(P),
               P.levelStep + 1e-9);
   // The same position searched again keeps its level and takes no standing twice.
   const LevelStep again = nextLevel(step.state, inputFor(1500, {}, 60, estimateOf(3000, 10)), P);

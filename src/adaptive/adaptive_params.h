@@ -42,7 +42,7 @@ struct AdaptiveParams {
   double engineLeadCap = 700;
   // The edges: the board's word for now, applied at once and gone once the game is level again.
   double edgeGain = 1.5;        // the player's lead
-  double engineEdgeGain = 2;    // the engine's decided lead
+  double engineEdgeGain = 1;    // the engine's decided lead
   // Full strength holds, and from which level the level's own move is played in a level game.
   double fullStrengthHold = 200;
   double ownMoveInLevelGamesFrom = 2000;

@@ -11,11 +11,11 @@
 //
 // - strength: what the level believes the player plays at, three witnesses weighed by 1/sigma^2:
 //   the prior; the tracker's whole-game estimate, which rates how well the moves agree with a
-//   short search (players of one rating differ in that, so it is one witness, never a limit);
-//   and every move of the game not yet decided, each a witness of its own: at a level this far
-//   from the player the standing moves so much their way (drift_per_elo, drift_at_par), so the
-//   level played and what the standing did read the player. The anchor is the first two, the
-//   balance what the board's witnesses add;
+//   short search (players of one rating differ in that, so it is one witness, never a limit,
+//   weighed with estimate_spread on top of its own sigma); and every rated move of the game,
+//   each a witness of its own: at a level this far from the player the standing moves so much
+//   their way (drift_per_elo, drift_at_par), so the level played and what the standing did read
+//   the player. The anchor is the first two, the balance what the board's witnesses add;
 // - concessions: what the chooser gives away, the Elo by which a level plays below its label
 //   (drift_at_par / drift_per_elo): the level that plays even with the player stands so much
 //   above them;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace {
 
 class AdaptiveUci : public UciSessionTest {
  protected:
+  // onLine: a pattern the line that turns the mode on begins with.
   void switchingRestoresEverything(const std::string& mode, const std::string& onLine);
 };
 
@@ -30,7 +32,7 @@ void AdaptiveUci::switchingRestoresEverything(const std::string& mode, const std
 
   const std::vector<std::string> on = reply("setoption name Adaptive value true");
   ASSERT_EQ(on.size(), 1u);
-  EXPECT_TRUE(startsWith(on[0], onLine)) << on[0];
+  EXPECT_TRUE(std::regex_search(on[0], std::regex("^" + onLine))) << on[0];
   EXPECT_TRUE(reply("setoption name Adaptive value true").empty());
   EXPECT_NE(reply("weights"), weights);
   EXPECT_EQ(reply("setoption name Hash value 128"),
@@ -64,8 +66,8 @@ TEST_F(AdaptiveUci, SwitchingOffRestoresEveryOptionWeightAndTheHash) {
 
 TEST_F(AdaptiveUci, SwitchingOffRestoresEverythingAtThePlayersLevelToo) {
   switchingRestoresEverything("player",
-                              "info string Adaptive on: the player's level from 2000 (neutral "
-                              "start), five candidates, Normal style, hash 32768 KiB, threads 1");
+                              "info string Adaptive on: the player's level from [0-9]+ \\(neutral "
+                              "start\\), five candidates, Normal style, hash 32768 KiB, threads 1");
 }
 
 TEST_F(AdaptiveUci, DecisionLinesAndTheReportedMove) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "current_weights.h"
 #include "adaptive/adaptive_mode.h"
+#include "adaptive/adaptive_params.h"
 #include "adaptive/full_strength.h"
 #include "adaptive/player_level.h"
 #include "bots/elo_profile.h"
@@ -85,8 +87,9 @@ void AdaptiveMode::switchingRestoresEverySetting(AdaptiveStrength mode) {
   EXPECT_EQ(onLine,
             full ? "info string Adaptive on: full strength, five candidates, fixed attack profile, "
                    "hash 32768 KiB, threads " + std::to_string(effective_thread_count()) + "\n"
-                 : "info string Adaptive on: the player's level from 2000 (neutral start), five "
-                   "candidates, Normal style, hash 32768 KiB, threads 1\n");
+                 : "info string Adaptive on: the player's level from " +
+                       std::to_string(std::lround(adaptiveParams().neutralPrior)) +
+                       " (neutral start), five candidates, Normal style, hash 32768 KiB, threads 1\n");
   EXPECT_TRUE(adaptiveMode());
   EXPECT_TRUE(at_full_strength());  // the player's level comes with the first search
   EXPECT_EQ(configured_thread_count(), full ? 0 : 1);

@@ -182,19 +182,20 @@ ModelGame playModel(double rating, double prior, std::optional<GameEstimate> est
   return game;
 }
 
-TEST(PlayerLevel, TheGameReadsEveryPlayerWhateverTheEstimateReadsAndKeepsTheGameClose) {
+TEST(PlayerLevel, TheGameReadsEveryPlayerWhateverTheEstimateReadsAndBringsTheStandingBack) {
   // A shallow full-width search reads far above its strength, a player who blunders often and
   // mildly far below: the board's witnesses outweigh either, the level comes to the player, and
-  // the standing comes back to about where the chooser gives the rest back on its own (which the
-  // model leaves out).
+  // a standing that ran away comes back to where the engine's edge begins, short of it by what
+  // the strength still misreads (within the edge's start the chooser gives the rest back on its
+  // own, which the model leaves out).
   const struct {
     double rating, reads;
   } cases[] = {{700, 2400}, {1500, 2600}, {1500, 900}, {2200, 1200}, {2200, 2200}};
   for (const auto& c : cases) {
-    const ModelGame game = playModel(c.rating, P.neutralPrior, estimateOf(c.reads, 450), 60);
-    const LevelTerms& t = game.step.terms;
-    EXPECT_NEAR(t.anchor + game.step.state.balance, c.rating, 200) << c.rating << " read " << c.reads;
-    EXPECT_LT(std::abs(game.standings.back()), P.engineLeadFrom + 100) << c.rating << " read " << c.reads;
+    const ModelGame game = playModel(c.rating, P.neutralPrior, estimateOf(c.reads, 450), 100);
+    const double strength = game.step.terms.anchor + game.step.state.balance;
+    EXPECT_NEAR(strength, c.rating, 200) << c.rating << " read " << c.reads;
+    EXPECT_LT(std::abs(game.standings.back()), P.engineLeadFrom + 150) << c.rating << " read " << c.reads;
   }
 }
 

@@ -187,14 +187,14 @@ void print_performance() {
     const bool reading = adaptiveMode() && adaptive_strength() == AdaptiveStrength::Player;
     const auto readsSide = [&](int colour) { return reading && player.colour == colour; };
     const auto side = [](int colour) { return std::string(colour == WHITE ? " white" : " black"); };
-    const auto estimateOf = [&](int colour) {
-      return readsSide(colour) ? performance_tracker().estimate(colour) : std::nullopt;
-    };
+    std::optional<GameEstimate> estimates[2];
+    for (const int colour : {WHITE, BLACK})
+      if (readsSide(colour)) estimates[colour] = performance_tracker().estimate(colour);
     for (const int colour : {WHITE, BLACK})
       text += side(colour) + "_balance " +
-              std::to_string(std::lround(readingShift(player, estimateOf(colour))));
+              std::to_string(std::lround(readingShift(player, estimates[colour])));
     for (const int colour : {WHITE, BLACK}) {
-      const std::optional<GameEstimate> estimate = estimateOf(colour);
+      const std::optional<GameEstimate>& estimate = estimates[colour];
       const double spread =
           estimate ? readingSpread(estimate->sigma, tracker_calibration().range_z, adaptiveParams()) : 0;
       text += side(colour) + "_balance_spread " + std::to_string(std::lround(spread));

@@ -25,12 +25,13 @@ double beyond(double standing, double from, double cap, double gain) {
   return std::copysign(gain * std::min(past, cap - from), standing);
 }
 
-// The weight 1 / sigma^2 of prior and estimate together.
+// The estimate's weight 1 / sigma^2, estimate_spread added to its sigma in quadrature.
 double estimateWeight(const GameEstimate& estimate, const AdaptiveParams& p) {
   const double sigma = std::hypot(estimate.sigma, p.estimateSpread);
   return 1 / (sigma * sigma);
 }
 
+// The weight 1 / sigma^2 of prior and estimate together.
 double anchorWeight(double priorSigma, const std::optional<GameEstimate>& estimate,
                     const AdaptiveParams& p) {
   const double priorWeight = 1 / (priorSigma * priorSigma);
@@ -112,11 +113,11 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& in, const Adaptiv
     // Each new rated move but the game's first, read at the level the engine played before it.
     // Decided standings count too: a player far weaker than the level is only read there.
     const double played = s.fullStrength ? p.fullStrengthLabel : s.level;
-    for (size_t i = std::max<size_t>(s.taken, 1); i < in.standings.size(); ++i) {
-      if (!s.started) continue;
-      s.witnessSum += witnessedStrength(played, in.standings[i - 1], in.standings[i], p);
-      ++s.witnesses;
-    }
+    if (s.started)
+      for (size_t i = std::max<size_t>(s.taken, 1); i < in.standings.size(); ++i) {
+        s.witnessSum += witnessedStrength(played, in.standings[i - 1], in.standings[i], p);
+        ++s.witnesses;
+      }
     s.taken = in.standings.size();
     s.edge = edgeShift(in.standings.back(), p);
   }

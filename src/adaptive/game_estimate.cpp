@@ -11,10 +11,15 @@ namespace talvek::adaptive {
 
 namespace {
 
-// While few moves are known their spread says little: V starts from move_variance with the
-// weight of this many moves.
-constexpr double PRIOR_MOVES = 3.0;
-// Fewer moves than this never make an estimate firm, however flat the mapping is where it lies.
+// The features' shapes, part of what the weights were fitted to: the offsets keep a game of
+// perfect moves finite, the cap keeps one lost piece from outweighing a game of moves, and the
+// thresholds are a mistake's and a blunder's size as players speak of them.
+constexpr double VALUE_OFFSET = 3.0;
+constexpr double LOSS_OFFSET = 10.0;
+constexpr double LOSS_CAP_CP = 500.0;
+constexpr double MISTAKE_CP = 100.0;
+constexpr double BLUNDER_CP = 300.0;
+// Fewer moves than this never make an estimate firm, however few the moves' share of sigma.
 constexpr int FIRM_MOVES = 10;
 
 TrackerCalibration calibrationInForce = default_tracker_calibration();
@@ -28,12 +33,18 @@ struct Field {
 };
 
 constexpr Field FIELDS[] = {
-    {"intercept", &TrackerCalibration::intercept, Bound::Any},
-    {"scale", &TrackerCalibration::scale, Bound::Positive},
-    {"offset", &TrackerCalibration::offset, Bound::Positive},
+    {"population_mean", &TrackerCalibration::population_mean, Bound::Positive},
+    {"population_sigma", &TrackerCalibration::population_sigma, Bound::Positive},
     {"decided", &TrackerCalibration::decided, Bound::Positive},
+    {"shrink_moves", &TrackerCalibration::shrink_moves, Bound::NonNegative},
+    {"intercept", &TrackerCalibration::intercept, Bound::Any},
+    {"weight_log_value", &TrackerCalibration::weight_log_value, Bound::Any},
+    {"weight_log_loss", &TrackerCalibration::weight_log_loss, Bound::Any},
+    {"weight_best_share", &TrackerCalibration::weight_best_share, Bound::Any},
+    {"weight_mistake_share", &TrackerCalibration::weight_mistake_share, Bound::Any},
+    {"weight_blunder_share", &TrackerCalibration::weight_blunder_share, Bound::Any},
     {"residual", &TrackerCalibration::residual, Bound::NonNegative},
-    {"move_variance", &TrackerCalibration::move_variance, Bound::Positive},
+    {"move_spread", &TrackerCalibration::move_spread, Bound::NonNegative},
     {"range_z", &TrackerCalibration::range_z, Bound::Positive},
 };
 
@@ -52,9 +63,11 @@ std::string fieldProblem(const Field& field, const std::string& text, double& va
 }  // namespace
 
 const TrackerCalibration& default_tracker_calibration() {
-  // As fitted into data/tracker_calibration.txt on 2026-12-17 (368 game sides).
-  static const TrackerCalibration fitted{101355.7637, 17333.0971, 300,  500,
-                                         464.7314,    242.1591,   1.52};
+  // As fitted into data/tracker_calibration.txt (see its header).
+  static const TrackerCalibration fitted{
+      1531.2005, 211.3895, 1000, 10, 822.2817,
+      33.0524, -198.2083, 40.6127, -410.6917, -206.7515,
+      185.4981, 201.1514, 1.292};
   return fitted;
 }
 
@@ -109,34 +122,50 @@ void load_tracker_calibration(std::ostream& out) {
                      "tracker calibration", "built-in constants are used");
 }
 
+std::optional<MoveFeatures> move_features(const std::vector<RatedMove>& moves, double decided) {
+  MoveFeatures f;
+  double values = 0, losses = 0;
+  for (const RatedMove& move : moves) {
+    if (std::abs(move.best) > decided) continue;
+    const double loss = std::clamp(move.best - move.played, 0.0, LOSS_CAP_CP);
+    ++f.moves;
+    values += move.value;
+    losses += loss;
+    f.best_share += loss == 0;
+    f.mistake_share += loss >= MISTAKE_CP;
+    f.blunder_share += loss >= BLUNDER_CP;
+  }
+  if (f.moves == 0) return std::nullopt;
+  const double n = f.moves;
+  f.log_value = std::log(values / n + VALUE_OFFSET);
+  f.log_loss = std::log(losses / n + LOSS_OFFSET);
+  f.best_share /= n;
+  f.mistake_share /= n;
+  f.blunder_share /= n;
+  return f;
+}
+
 std::optional<GameEstimate> game_estimate(const std::vector<RatedMove>& moves,
-                                          const TrackerCalibration& calibration) {
-  double sum = 0;
-  int count = 0;
-  for (const RatedMove& move : moves)
-    if (std::abs(move.best) <= calibration.decided) {
-      sum += move.value;
-      ++count;
-    }
-  if (count == 0) return std::nullopt;
-  const double mean = sum / count;
-  double squares = 0;
-  for (const RatedMove& move : moves)
-    if (std::abs(move.best) <= calibration.decided) squares += (move.value - mean) * (move.value - mean);
-  const double variance =
-      (squares + PRIOR_MOVES * calibration.move_variance) / (count - 1 + PRIOR_MOVES);
+                                          const TrackerCalibration& c) {
+  const std::optional<MoveFeatures> f = move_features(moves, c.decided);
+  if (!f) return std::nullopt;
+  const double n = f->moves;
+  const double evidence = c.intercept + c.weight_log_value * f->log_value +
+                          c.weight_log_loss * f->log_loss + c.weight_best_share * f->best_share +
+                          c.weight_mistake_share * f->mistake_share +
+                          c.weight_blunder_share * f->blunder_share;
+  const double raw = c.population_mean + n / (n + c.shrink_moves) * evidence;
 
   GameEstimate result;
-  result.moves = count;
-  const double raw = calibration.intercept - calibration.scale * std::log(mean + calibration.offset);
+  result.moves = f->moves;
   result.estimate = std::clamp(raw, ESTIMATE_MIN, ESTIMATE_MAX);
-  const double slope = calibration.scale / (mean + calibration.offset);
-  const double sampling = slope * slope * variance / count;
-  const double residual = calibration.residual * calibration.residual;
-  result.sigma = std::sqrt(residual + sampling);
-  result.sampling_sigma = std::sqrt(sampling);
-  result.firm = count >= FIRM_MOVES && sampling <= residual;
-  const double half = calibration.range_z * result.sigma;
+  const double residual = c.residual * c.residual;
+  const double sampling = c.move_spread * c.move_spread / n;
+  result.sigma = std::min(std::sqrt(residual + sampling), c.population_sigma);
+  result.sampling_sigma = std::min(std::sqrt(sampling), result.sigma);
+  result.firm = f->moves >= FIRM_MOVES && sampling <= residual;
+  result.informative = result.sigma < c.population_sigma;
+  const double half = c.range_z * result.sigma;
   result.low = std::clamp(raw - half, ESTIMATE_MIN, ESTIMATE_MAX);
   result.high = std::clamp(raw + half, ESTIMATE_MIN, ESTIMATE_MAX);
   return result;

@@ -20,16 +20,24 @@ bool livePerformanceOn = false;
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
+std::string figure(const std::optional<GameEstimate>& e, double value) {
+  return e ? std::to_string(int(std::lround(value))) : std::string("none");
+}
+
 // " <side>_estimate E <side>_low L <side>_high H <side>_firm B <side>_estimate_moves N", the
 // figures "none" before the side's first counted move.
 void writeEstimate(std::ostream& out, const char* side, const std::optional<GameEstimate>& e) {
-  const auto figure = [&](double value) {
-    return e ? std::to_string(int(std::lround(value))) : std::string("none");
-  };
-  out << ' ' << side << "_estimate " << figure(e ? e->estimate : 0) << ' ' << side << "_low "
-      << figure(e ? e->low : 0) << ' ' << side << "_high " << figure(e ? e->high : 0) << ' '
-      << side << "_firm " << boolText(e && e->firm) << ' ' << side << "_estimate_moves "
+  out << ' ' << side << "_estimate " << figure(e, e ? e->estimate : 0) << ' ' << side << "_low "
+      << figure(e, e ? e->low : 0) << ' ' << side << "_high " << figure(e, e ? e->high : 0)
+      << ' ' << side << "_firm " << boolText(e && e->firm) << ' ' << side << "_estimate_moves "
       << (e ? e->moves : 0);
+}
+
+// " <side>_sigma S <side>_informative B": the estimate's standard deviation, and whether its
+// range is narrower than the population's, so that a page can show it and combine games.
+void writeSpread(std::ostream& out, const char* side, const std::optional<GameEstimate>& e) {
+  out << ' ' << side << "_sigma " << figure(e, e ? e->sigma : 0) << ' ' << side
+      << "_informative " << boolText(e && e->informative);
 }
 
 }  // namespace
@@ -125,6 +133,16 @@ std::string PerformanceTracker::report(bool active) const {
   return line.str();
 }
 
+std::string PerformanceTracker::spread_report() const {
+  std::ostringstream line;
+  writeSpread(line, "white", estimate(WHITE));
+  writeSpread(line, "black", estimate(BLACK));
+  const TrackerCalibration& calibration = tracker_calibration();
+  line << " population_mean " << std::lround(calibration.population_mean) << " population_sigma "
+       << std::lround(calibration.population_sigma) << " range_z " << calibration.range_z;
+  return line.str();
+}
+
 PerformanceTracker& performance_tracker() {
   static PerformanceTracker tracker;
   return tracker;
@@ -199,6 +217,7 @@ void print_performance() {
           estimate ? readingSpread(estimate->sigma, tracker_calibration().range_z, adaptiveParams()) : 0;
       text += side(colour) + "_balance_spread " + std::to_string(std::lround(spread));
     }
+    text += performance_tracker().spread_report();
   }
   std::lock_guard lock(outputMutex());
   uciOut() << "info string " << text << std::endl;

@@ -58,6 +58,9 @@ struct PerformanceTracker {
   std::optional<GameEstimate> estimate(int colour) const;
   // The words after "info string " of the performance line.
   std::string report(bool active) const;
+  // The line's last fields: each side's sigma and whether it is informative, and the population
+  // the estimate was calibrated on with the range's width in sigmas.
+  std::string spread_report() const;
 };
 
 // The process-wide tracker and its lock.

@@ -241,11 +241,11 @@ TEST(TrackerCalibrationFile, ABrokenFileIsReportedOnceAndTheBuiltInConstantsServ
   EXPECT_EQ(good.exitStatus, 0);
   EXPECT_EQ(good.output.find("tracker calibration error"), std::string::npos) << good.output;
 
-  std::ofstream(file) << "# broken\nintercept 3000\nscale fast\n";
+  std::ofstream(file) << "# broken\npopulation_mean 1500\npopulation_sigma fast\n";
   const ProcessResult broken = installed.run({}, input);
   EXPECT_EQ(broken.exitStatus, 0);
   EXPECT_TRUE(startsWith(broken.output, "info string tracker calibration error: " + file.string() +
-                                            " line 3: scale 'fast' is not a number (built-in "
+                                            " line 3: population_sigma 'fast' is not a number (built-in "
                                             "constants are used)\n"))
       << broken.output;
   EXPECT_EQ(broken.output.find("calibration error", 40), std::string::npos) << "reported once";

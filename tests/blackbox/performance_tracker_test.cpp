@@ -36,14 +36,27 @@ class Performance : public ::testing::Test {
 };
 
 TEST_F(Performance, FreshAndDisabledLines) {
-  EXPECT_EQ(performance(),
-            "info string performance white >2800 black >2800 window 3 active true white_samples 0 "
-            "black_samples 0 white_ply 0 black_ply 0 pending 0 revision 1 skipped 0 "
-            "white_lossguard false black_lossguard false status initial white_estimate none "
-            "white_low none white_high none white_firm false white_estimate_moves 0 "
-            "black_estimate none black_low none black_high none black_firm false "
-            "black_estimate_moves 0 white_balance 0 black_balance 0 white_balance_spread 0 "
-            "black_balance_spread 0");
+  const std::string fresh = performance();
+  const std::string fixedPart =
+      "info string performance white >2800 black >2800 window 3 active true white_samples 0 "
+      "black_samples 0 white_ply 0 black_ply 0 pending 0 revision 1 skipped 0 "
+      "white_lossguard false black_lossguard false status initial white_estimate none "
+      "white_low none white_high none white_firm false white_estimate_moves 0 "
+      "black_estimate none black_low none black_high none black_firm false "
+      "black_estimate_moves 0 white_balance 0 black_balance 0 white_balance_spread 0 "
+      "black_balance_spread 0 white_sigma none white_informative false black_sigma none "
+      "black_informative false population_mean ";
+  EXPECT_EQ(fresh.substr(0, fixedPart.size()), fixedPart);
+  // The population the estimate was calibrated on ends the line, as the calibration gives it.
+  std::istringstream population(fresh.substr(fixedPart.size()));
+  int mean = 0, sigma = 0;
+  double z = 0;
+  std::string sigmaName, zName, rest;
+  population >> mean >> sigmaName >> sigma >> zName >> z;
+  EXPECT_TRUE(population && !(population >> rest)) << fresh;
+  EXPECT_EQ(sigmaName, "population_sigma");
+  EXPECT_EQ(zName, "range_z");
+  EXPECT_TRUE(mean > 100 && mean < 3400 && sigma > 0 && z > 0) << fresh;
   engine.send("setoption name LivePerformance value false");
   const std::string off = performance();
   EXPECT_EQ(field(off, "active"), "false");
@@ -129,6 +142,16 @@ TEST_F(Performance, AWholeGameIsRatedForBothSides) {
   for (const char* side : {"white", "black"}) {
     const std::string elo = field(line, side);
     EXPECT_TRUE(elo == ">2800" || std::stoi(elo) >= 1500) << line;
+    // The whole-game estimate's spread: within the population's, its range that many sigmas
+    // wide, and informative exactly when narrower than the population.
+    const std::string prefix = side;
+    const int sigma = std::stoi(field(line, prefix + "_sigma"));
+    const int population = std::stoi(field(line, "population_sigma"));
+    EXPECT_TRUE(sigma > 0 && sigma <= population) << line;
+    EXPECT_EQ(field(line, prefix + "_informative"), sigma < population ? "true" : "false");
+    const int low = std::stoi(field(line, prefix + "_low"));
+    const int high = std::stoi(field(line, prefix + "_high"));
+    EXPECT_NEAR(high - low, 2 * std::stod(field(line, "range_z")) * sigma, 3) << line;
   }
 }
 

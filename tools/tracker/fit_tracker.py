@@ -1,32 +1,30 @@
 #!/usr/bin/env python3
-"""Fits the tracker's whole-game estimate to players of known strength.
+"""Fits the tracker's whole-game estimate to rated human games, and reports how well it holds.
 
-Input: the rated moves of logged games (one line per move, written by
-`talvek --tracker-replay reports/tracker/games.jsonl > reports/tracker/moves.txt`) and the
-ratings of the games' participants (the JSON of a `talvek --calibrate fit`, read afresh on every
-run, so a refitted ruler only needs this script run again). Output: the constants the engine
-reads from data/tracker_calibration.txt, and a report of how well they fit.
+Input: the games (tools/tracker/human_games.py: game lines carrying both players' ratings) and
+their rated moves (`talvek --tracker-replay <games> 7`: one line per move). Output: the
+constants the engine reads from data/tracker_calibration.txt, and a report, every figure of
+which is measured on games the constants tested were not fitted on (ten folds split by game).
 
-The estimate of a side from its counted moves (best score within +-decided cp) is
-    E = intercept - scale * ln(mean value + offset)
-and its range E -+ range_z * sigma, sigma^2 = residual^2 + (scale / (mean + offset))^2 * V / n,
-V = (sum of squared deviations + 3 * move_variance) / (n - 1 + 3) (src/adaptive/game_estimate.cpp
-computes exactly this).
+The estimate of a side from its n counted moves (best score within +-decided cp), as
+src/adaptive/game_estimate.cpp computes it:
+    E = population_mean + n / (n + shrink_moves) * (intercept + sum of weight_f * f)
+over five features f of the moves (FEATURES), and its range E -+ range_z * sigma with
+sigma^2 = residual^2 + move_spread^2 / n, at most population_sigma.
 
-Fitting: for each decided threshold and offset of a small grid, two lines through the whole
-games (weights: the counted moves): ln(mean + offset) on the players' ratings, inverted, and the
-ratings on ln(mean + offset); the one whose players' median whole-game estimates lie nearest
-their ratings (plus a quarter of the mean squared error of single games) wins. residual: what the whole-game errors hold beyond the sampling
-part. range_z: the smallest that puts the rating inside the range of COVERAGE_TARGET of all
-estimates taken after 20, 40 and 60 plies and at the end.
+Fitting: the weights by least squares over every side's moves up to each of CUT_PLIES and to
+the game's end together (so one set serves a game at any length), shrink_moves and decided
+from a small grid by the folds' mean error; residual and move_spread by least squares of the
+folds' squared errors on 1/n; range_z the smallest that holds COVERAGE_TARGET of the folds'
+estimates.
 
-    tools/tracker/fit_tracker.py --moves reports/tracker/moves.txt \\
-        --ratings docs/strength/measured-ruler-fit.json \\
-        --out data/tracker_calibration.txt --report reports/tracker/fit-report.md
+    tools/tracker/fit_tracker.py --games reports/tracker/human/games.jsonl \\
+        --moves reports/tracker/human/moves.txt \\
+        --out data/tracker_calibration.txt --report reports/tracker/human/fit-report.md
 
-With --check <calibration file> instead of --out nothing is fitted: the report shows how the
-constants in force do on the games given (for example the opponents of an Adaptive campaign,
-chosen with select_games.py --one-rated).
+With --check <calibration file> nothing is fitted: the report shows what the constants read for
+players whose ratings a calibration fit JSON gives (--ratings), such as the Adaptive gate's
+panel (games from tools/tracker/select_games.py, moves replayed the same way).
 
 Python 3 standard library only.
 """
@@ -35,261 +33,431 @@ import argparse
 import datetime
 import json
 import math
+import random
 import statistics
 import sys
 
-PRIOR_MOVES = 3.0
+# The features' shapes, as in src/adaptive/game_estimate.cpp.
+VALUE_OFFSET = 3.0
+LOSS_OFFSET = 10.0
+LOSS_CAP_CP = 500.0
+MISTAKE_CP = 100.0
+BLUNDER_CP = 300.0
 FIRM_MOVES = 10
-DECIDED_GRID = [300, 500, 800, 1200, 100000]
-OFFSET_GRID = [0.25, 0.5, 1, 2, 3, 5, 8, 12, 20, 30, 50, 80, 150, 300, 1000]
-CHECK_PLIES = [20, 40, 60]
-COVERAGE_TARGET = 0.85
-MIN_WHOLE_GAME_MOVES = 10
-BAND_WIDTH = 300
+FEATURES = ["log_value", "log_loss", "best_share", "mistake_share", "blunder_share"]
+
+CUT_PLIES = [20, 30, 40, 60]
+REPORT_CUTS = [20, 40, 60, None]  # None: the game's end
+SHRINK_GRID = [0, 2, 5, 10, 20, 40]
+DECIDED_GRID = [300, 500, 1000]
+COVERAGE_TARGET = 0.80
+FOLDS = 10
+SEED = 20270104
+BAND_WIDTH = 200
+# Combined estimates: the page's weight of a game per newer game, and how near in rating
+# games of other players must be to stand for games of one player.
+OLD_GAME_WEIGHT = 0.9
+SAME_RATING = 10
+COMBINED_GAMES = [1, 3, 10]
+
+
+def read_games(path, named_ratings=None):
+    """{game id: {"w": rating or None, "b": ..., "source": text}}, ids as the replay names them.
+
+    A game's ratings are its own (white_elo, black_elo) or, given named_ratings, its players'."""
+    games = {}
+    with open(path) as f:
+        for number, line in enumerate(f, 1):
+            if not line.strip():
+                continue
+            g = json.loads(line)
+            if named_ratings is None:
+                w, b = g.get("white_elo"), g.get("black_elo")
+            else:
+                w, b = named_ratings.get(g.get("white")), named_ratings.get(g.get("black"))
+            games["g%d" % number] = {"w": w, "b": b, "source": g.get("source", ""),
+                                     "names": {"w": g.get("white"), "b": g.get("black")}}
+    return games
+
+
+def read_named_ratings(path):
+    """Participant id -> rating from the JSON of a `talvek --calibrate fit`."""
+    with open(path) as f:
+        return {p["id"]: p["rating"] for p in json.load(f)["participants"] if p["games"] > 0}
 
 
 def read_moves(path):
-    """{(game, side): {"mover": id, "moves": [(ply, best, value, played)]}}"""
+    """{(game, side): [(ply, best, played, value)]} in ply order."""
     sides = {}
     with open(path) as f:
         for line in f:
             if line.startswith("#") or not line.strip():
                 continue
-            game, mover, side, ply, best, played, value = line.split()
-            entry = sides.setdefault((game, side), {"mover": mover, "moves": []})
-            entry["moves"].append((int(ply), float(best), float(value), float(played)))
+            game, _mover, side, ply, best, played, value = line.split()
+            sides.setdefault((game, side), []).append(
+                (int(ply), float(best), float(played), float(value)))
     return sides
 
 
-def read_ratings(path, max_margin):
-    with open(path) as f:
-        fit = json.load(f)
-    return {p["id"]: (p["rating"], p["margin95"] / 1.96)
-            for p in fit["participants"] if p["margin95"] <= max_margin and p["games"] > 0}
-
-
-def estimate(moves, c):
-    """The engine's estimate: (estimate, low, high, sigma, n, firm) or None."""
-    values = [v for _ply, best, v, _played in moves if abs(best) <= c["decided"]]
-    if not values:
+def features(moves, decided):
+    """(n, [features]) of the counted moves, or None."""
+    n = values = losses = best = mistakes = blunders = 0
+    for _ply, b, played, value in moves:
+        if abs(b) > decided:
+            continue
+        loss = min(max(b - played, 0.0), LOSS_CAP_CP)
+        n += 1
+        values += value
+        losses += loss
+        best += loss == 0
+        mistakes += loss >= MISTAKE_CP
+        blunders += loss >= BLUNDER_CP
+    if n == 0:
         return None
-    n = len(values)
-    mean = sum(values) / n
-    squares = sum((v - mean) ** 2 for v in values)
-    variance = (squares + PRIOR_MOVES * c["move_variance"]) / (n - 1 + PRIOR_MOVES)
-    raw = c["intercept"] - c["scale"] * math.log(mean + c["offset"])
-    slope = c["scale"] / (mean + c["offset"])
-    sampling = slope * slope * variance / n
-    sigma = math.sqrt(c["residual"] ** 2 + sampling)
-    half = c["range_z"] * sigma
-    clamp = lambda x: min(3400.0, max(100.0, x))
-    return (clamp(raw), clamp(raw - half), clamp(raw + half), sigma, n,
-            n >= FIRM_MOVES and sampling <= c["residual"] ** 2)
+    return n, [math.log(values / n + VALUE_OFFSET), math.log(losses / n + LOSS_OFFSET),
+               best / n, mistakes / n, blunders / n]
 
 
-def whole_game_means(sides, ratings, decided):
+def estimate(c, n, f):
+    """(estimate, sigma, sampling sigma) as the engine computes them (before its 100..3400 bounds)."""
+    evidence = c["intercept"] + sum(c["weight_" + name] * x for name, x in zip(FEATURES, f))
+    e = c["population_mean"] + n / (n + c["shrink_moves"]) * evidence
+    sampling = c["move_spread"] ** 2 / n
+    sigma = min(math.sqrt(c["residual"] ** 2 + sampling), c["population_sigma"])
+    return e, sigma, sampling
+
+
+def rows_for(sides, games, decided, cuts):
+    """One row per rated side and cut: (game, cut, n, features, rating, side)."""
     rows = []
-    for entry in sides.values():
-        values = [v for _ply, best, v, _played in entry["moves"] if abs(best) <= decided]
-        if len(values) >= MIN_WHOLE_GAME_MOVES and entry["mover"] in ratings:
-            rating, uncertainty = ratings[entry["mover"]]
-            rows.append((sum(values) / len(values), values, rating, uncertainty))
+    for (game, side), moves in sorted(sides.items()):
+        rating = games.get(game, {}).get(side)
+        if rating is None:
+            continue
+        for cut in cuts:
+            got = features([m for m in moves if cut is None or m[0] <= cut], decided)
+            if got:
+                rows.append((game, cut, got[0], got[1], rating, side))
     return rows
 
 
-def weighted_line(xs, ys, ws):
-    sw = sum(ws)
-    mx = sum(w * x for w, x in zip(ws, xs)) / sw
-    my = sum(w * y for w, y in zip(ws, ys)) / sw
-    sxx = sum(w * (x - mx) ** 2 for w, x in zip(ws, xs))
-    sxy = sum(w * (x - mx) * (y - my) for w, x, y in zip(ws, xs, ys))
-    slope = sxy / sxx
-    return my - slope * mx, slope
+def solve(matrix, vector):
+    """Gaussian elimination with partial pivoting."""
+    k = len(vector)
+    m = [row[:] + [v] for row, v in zip(matrix, vector)]
+    for i in range(k):
+        p = max(range(i, k), key=lambda r: abs(m[r][i]))
+        m[i], m[p] = m[p], m[i]
+        for r in range(k):
+            if r != i and m[i][i] != 0:
+                factor = m[r][i] / m[i][i]
+                m[r] = [a - factor * b for a, b in zip(m[r], m[i])]
+    return [m[i][k] / m[i][i] if m[i][i] else 0.0 for i in range(k)]
 
 
-def candidate_lines(rows, offset):
-    """(intercept, scale) pairs for E = intercept - scale * ln(mean + offset).
-
-    The mean value depends on the player's strength with noise from the game. Fitting it on the
-    rating and inverting centres each player's estimates on the rating; where the values say
-    little about the rating that inversion blows the noise up, so the direct fit of the rating
-    on ln(mean + offset) competes as well. Weights: the counted moves."""
-    ratings = [r for _m, _v, r, _u in rows]
-    logs = [math.log(m + offset) for m, _v, _r, _u in rows]
-    ws = [len(v) for _m, v, _r, _u in rows]
-    lines = []
-    a, b = weighted_line(ratings, logs, ws)
-    if b < 0:
-        lines.append((-a / b, -1 / b))
-    c, d = weighted_line(logs, ratings, ws)
-    if d < 0:
-        lines.append((c, -d))
-    return logs, lines
+def least_squares(xs, ys):
+    k = len(xs[0])
+    ata = [[sum(x[i] * x[j] for x in xs) for j in range(k)] for i in range(k)]
+    for i in range(k):
+        ata[i][i] += 1e-9 * (ata[i][i] or 1)  # keeps a feature that never varies solvable
+    aty = [sum(x[i] * y for x, y in zip(xs, ys)) for i in range(k)]
+    return solve(ata, aty)
 
 
-def fit(sides, ratings):
-    best = None
-    for decided in DECIDED_GRID:
-        rows = whole_game_means(sides, ratings, decided)
-        if len(rows) < 20:
-            continue
-        for offset in OFFSET_GRID:
-            logs, lines = candidate_lines(rows, offset)
-            for intercept, scale in lines:
-                estimates = [intercept - scale * y for y in logs]
-                by_player = {}
-                for row, e in zip(rows, estimates):
-                    by_player.setdefault(row[2], []).append(e)
-                bias = sum(len(es) * (statistics.median(es) - r) ** 2
-                           for r, es in by_player.items()) / len(rows)
-                spread = statistics.mean([(e - row[2]) ** 2 for e, row in zip(estimates, rows)])
-                error = bias + 0.25 * spread
-                if best is None or error < best[0]:
-                    best = (error, decided, offset, intercept, scale, rows)
-    if best is None:
-        sys.exit("too few games with rated participants to fit")
-    _error, decided, offset, intercept, scale, rows = best
-    pooled = []
-    for m, values, _r, _u in rows:
-        pooled.extend(v - m for v in values)
-    move_variance = sum(d * d for d in pooled) / max(1, len(pooled) - len(rows))
-    c = {"intercept": intercept, "scale": scale, "offset": offset, "decided": decided,
-         "residual": 0.0, "move_variance": move_variance, "range_z": 1.0}
-    errors, sampling = [], []
-    for m, values, rating, _u in rows:
-        e = estimate([(0, 0.0, v, 0.0) for v in values], c)
-        errors.append((e[0] - rating) ** 2)
-        sampling.append(e[3] ** 2)
-    c["residual"] = math.sqrt(max(0.0, statistics.mean(errors) - statistics.mean(sampling)))
-    c["range_z"] = choose_z(sides, ratings, c)
-    return c, len(rows)
+def fit_weights(rows, shrink, decided):
+    """The constants of the mean part fitted to rows (the spread part comes later)."""
+    ratings = dict(((g, side), r) for g, _c, _n, _f, r, side in rows).values()  # each side once
+    mean = statistics.fmean(ratings)
+    sigma = statistics.pstdev(ratings)
+    xs = [[n / (n + shrink) * v for v in [1.0] + f] for _g, _c, n, f, _r, _s in rows]
+    w = least_squares(xs, [r[4] - mean for r in rows])
+    c = {"population_mean": mean, "population_sigma": sigma, "decided": decided,
+         "shrink_moves": shrink, "intercept": w[0]}
+    c.update({"weight_" + name: x for name, x in zip(FEATURES, w[1:])})
+    return c
 
 
-def prefix_estimates(sides, ratings, c):
-    """(participant, rating, point, estimate tuple) for 20, 40, 60 plies and the end."""
+def folds_of(rows):
+    games = sorted({r[0] for r in rows}, key=lambda g: int(g[1:]))
+    random.Random(SEED).shuffle(games)
+    return {g: i % FOLDS for i, g in enumerate(games)}
+
+
+def cross_validated(rows, shrink, decided, fold):
+    """[(row, estimate on it by constants fitted without its game, that fit's constants)]."""
     out = []
-    for entry in sides.values():
-        if entry["mover"] not in ratings:
-            continue
-        rating = ratings[entry["mover"]][0]
-        last = max(m[0] for m in entry["moves"])
-        for point in CHECK_PLIES + ["end"]:
-            limit = last if point == "end" else point
-            if point != "end" and last < point:
-                continue
-            e = estimate([m for m in entry["moves"] if m[0] <= limit], c)
-            if e:
-                out.append((entry["mover"], rating, point, e))
+    for k in range(FOLDS):
+        train = [r for r in rows if fold[r[0]] != k]
+        c = fit_weights(train, shrink, decided)
+        for r in rows:
+            if fold[r[0]] == k:
+                out.append((r, estimate(dict(c, residual=0, move_spread=0), r[2], r[3])[0], c))
     return out
 
 
-def coverage(points):
-    return sum(1 for _p, r, _pt, e in points if e[1] <= r <= e[2]) / max(1, len(points))
+def fit_spread(predictions):
+    """residual and move_spread from squared errors on 1/n."""
+    xs = [[1.0, 1.0 / r[2]] for r, _e, _c in predictions]
+    ys = [(e - r[4]) ** 2 for r, e, _c in predictions]
+    a, b = least_squares(xs, ys)
+    if b < 0:
+        a, b = statistics.fmean(ys), 0.0
+    return math.sqrt(max(a, 0.0)), math.sqrt(b)
 
 
-def choose_z(sides, ratings, c):
-    for step in range(100, 401):
-        c = dict(c, range_z=step / 100.0)
-        if coverage(prefix_estimates(sides, ratings, c)) >= COVERAGE_TARGET:
-            return step / 100.0
-    return 4.0
+def fit(sides, games):
+    best = None
+    for decided in DECIDED_GRID:
+        rows = rows_for(sides, games, decided, CUT_PLIES + [None])
+        fold = folds_of(rows)
+        for shrink in SHRINK_GRID:
+            predictions = cross_validated(rows, shrink, decided, fold)
+            error = statistics.fmean(abs(e - r[4]) for r, e, _c in predictions)
+            if best is None or error < best[0]:
+                best = (error, decided, shrink, rows, predictions)
+    _error, decided, shrink, rows, predictions = best
+    residual, spread = fit_spread(predictions)
+    c = fit_weights(rows, shrink, decided)
+    c.update(residual=residual, move_spread=spread)
+    c["range_z"] = range_z_for(predictions, c)
+    return c, rows
 
 
-def report(sides, ratings, c, fitted_sides, args):
-    points = prefix_estimates(sides, ratings, c)
-    lines = ["# Tracker calibration: fit quality", "",
-             "%s %s by tools/tracker/fit_tracker.py from %s (%d game sides, %d fitted, with at "
-             "least %d counted moves) with ratings from %s." % ("Checked" if args.check else "Fitted",
-                 datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
-                 args.moves, len(sides), fitted_sides, MIN_WHOLE_GAME_MOVES, args.ratings), "",
-             "Constants: " + ", ".join("%s %s" % (k, fmt(v)) for k, v in c.items()), "",
-             "Median estimate after 20, 40 and 60 plies and at the end of the game against the "
-             "measured rating; in brackets how often the range held the rating.", ""]
-
-    def table(title, key):
-        rows = ["| %s | rating | sides | ply 20 | ply 40 | ply 60 | end | range holds |" % title,
-                "|---|---|---|---|---|---|---|---|"]
-        groups = {}
-        for p in points:
-            groups.setdefault(key(p), []).append(p)
-        for name in sorted(groups, key=lambda g: statistics.mean(p[1] for p in groups[g])):
-            group = groups[name]
-            cells = []
-            for point in CHECK_PLIES + ["end"]:
-                at = [p for p in group if p[2] == point]
-                cells.append("%d (%d%%)" % (statistics.median(p[3][0] for p in at), 100 * coverage(at))
-                             if at else "-")
-            rows.append("| %s | %d | %d | %s | %d%% |" % (
-                name, statistics.mean(p[1] for p in group),
-                len([p for p in group if p[2] == "end"]), " | ".join(cells), 100 * coverage(group)))
-        return rows
-
-    band = lambda p: "%d..%d" % (p[1] // BAND_WIDTH * BAND_WIDTH, p[1] // BAND_WIDTH * BAND_WIDTH + BAND_WIDTH - 1)
-    lines += table("rating band", band) + [""] + table("participant", lambda p: p[0]) + [""]
-    lines.append("All estimates: the range holds the rating in %d%% (%d estimates)." % (
-        100 * coverage(points), len(points)))
-    return "\n".join(lines) + "\n"
+def range_z_for(predictions, c):
+    ratios = []
+    for r, e, fold_c in predictions:
+        sigma = estimate(dict(fold_c, residual=c["residual"], move_spread=c["move_spread"]),
+                         r[2], r[3])[1]
+        ratios.append(abs(e - r[4]) / sigma)
+    ratios.sort()
+    return round(ratios[min(len(ratios) - 1, math.ceil(COVERAGE_TARGET * len(ratios)) - 1)], 3)
 
 
-def read_calibration(path):
-    names = ("intercept", "scale", "offset", "decided", "residual", "move_variance", "range_z")
-    c = {}
-    with open(path) as f:
-        for number, line in enumerate(f, 1):
-            words = line.split()
-            if not words or words[0].startswith("#"):
+# ---------------------------------------------------------------- the report
+
+
+def held_out(rows, c):
+    """Every row's estimate and sigma by constants fitted without its game: (row, e, sigma)."""
+    fold = folds_of(rows)
+    out = []
+    for r, e, fold_c in cross_validated(rows, c["shrink_moves"], c["decided"], fold):
+        full = dict(fold_c, residual=c["residual"], move_spread=c["move_spread"])
+        out.append((r, e, estimate(full, r[2], r[3])[1], fold_c["population_mean"]))
+    return out
+
+
+def slope(xs, ys):
+    mx, my = statistics.fmean(xs), statistics.fmean(ys)
+    return sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
+
+
+def summary_row(label, results, z):
+    if len(results) < 3:
+        return "| %s | %d | - | - | - | - | - | - | - | - | - |" % (label, len(results))
+    ratings = [r[4] for r, *_ in results]
+    estimates = [e for _r, e, *_ in results]
+    error = statistics.fmean(abs(e - t) for e, t in zip(estimates, ratings))
+    guess = statistics.fmean(abs(m - r[4]) for r, _e, _s, m in results)
+    signed = statistics.fmean(e - t for e, t in zip(estimates, ratings))
+    holds = statistics.fmean(abs(e - r[4]) <= z * s for r, e, s, _m in results)
+    half = statistics.fmean(z * s for _r, _e, s, _m in results)
+    return "| %s | %d | %.2f | %.0f | %.0f | %+.1f %% | %+.0f | %.2f | %.2f | %.0f %% | %.0f |" % (
+        label, len(results), statistics.correlation(estimates, ratings), error, guess,
+        100 * (guess - error) / guess, signed, slope(ratings, estimates), slope(estimates, ratings),
+        100 * holds, half)
+
+
+TABLE_HEAD = ("| {0} | sides | correlation with the rating | mean error | mean error of guessing the "
+              "mean | better than guessing | mean signed error | slope of estimate on rating | "
+              "slope of rating on estimate | range holds | mean half-width |\n"
+              "|---|---|---|---|---|---|---|---|---|---|---|")
+
+
+def cut_name(cut):
+    return "end" if cut is None else "%d plies" % cut
+
+
+def combined(games_estimates, mean, tau, z):
+    """The page's combination of a player's games, newest last: (estimate, sigma)."""
+    precision, total = 1 / tau ** 2, mean / tau ** 2
+    for age, (e, sigma) in enumerate(reversed(games_estimates)):
+        if sigma >= tau:
+            continue
+        v = tau ** 2 * sigma ** 2 / (tau ** 2 - sigma ** 2)
+        s = mean + (e - mean) * (tau ** 2 + v) / tau ** 2
+        weight = OLD_GAME_WEIGHT ** age
+        precision += weight / v
+        total += weight * s / v
+    return total / precision, 1 / math.sqrt(precision)
+
+
+def combination_lines(end_results, c):
+    """Games of players of the same rating (within SAME_RATING) stand for one player's games."""
+    rng = random.Random(SEED)
+    by_rating = sorted(end_results, key=lambda x: x[0][4])
+    lines = ["| games | players | mean error | range holds | mean half-width |", "|---|---|---|---|---|"]
+    z = c["range_z"]
+    for count in COMBINED_GAMES:
+        errors, holds, halves = [], [], []
+        for i, (r, _e, _s, _m) in enumerate(by_rating):
+            near = [x for x in by_rating[max(0, i - 60):i + 60]
+                    if abs(x[0][4] - r[4]) <= SAME_RATING and x[0][0] != r[0]]
+            if len(near) < count - 1:
                 continue
-            if len(words) != 2 or words[0] not in names:
-                sys.exit("%s:%d: expected '<constant> <number>'" % (path, number))
-            c[words[0]] = float(words[1])
-    missing = [n for n in names if n not in c]
-    if missing:
-        sys.exit("%s: missing %s" % (path, ", ".join(missing)))
-    return {n: c[n] for n in names}
+            chosen = [by_rating[i]] + rng.sample(near, count - 1)
+            e, sigma = combined([(x[1], x[2]) for x in chosen], c["population_mean"],
+                                c["population_sigma"], z)
+            errors.append(abs(e - r[4]))
+            holds.append(abs(e - r[4]) <= z * sigma)
+            halves.append(z * sigma)
+        if errors:
+            lines.append("| %d | %d | %.0f | %.0f %% | %.0f |" % (
+                count, len(errors), statistics.fmean(errors), 100 * statistics.fmean(holds),
+                statistics.fmean(halves)))
+    return lines
+
+
+def month_lines(sides, games, c):
+    """Fitted on one file's games, tested on the other's."""
+    lines = ["| fitted on | tested on | " + " | ".join(
+        "%s: mean error, guessing" % cut_name(cut) for cut in (40, None)) + " |",
+             "|---|---|---|---|"]
+    sources = sorted({g["source"].split(":")[0] for g in games.values()})
+    for fit_on in sources:
+        for test_on in sources:
+            if fit_on == test_on:
+                continue
+            part = lambda name: {k: v for k, v in games.items() if v["source"].startswith(name)}
+            train = rows_for(sides, part(fit_on), c["decided"], CUT_PLIES + [None])
+            if not train:
+                continue
+            fitted = fit_weights(train, c["shrink_moves"], c["decided"])
+            cells = []
+            for cut in (40, None):
+                test = rows_for(sides, part(test_on), c["decided"], [cut])
+                if not test:
+                    cells.append("-")
+                    continue
+                errors = [abs(estimate(dict(fitted, residual=0, move_spread=0), n, f)[0] - r)
+                          for _g, _c, n, f, r, _s in test]
+                guess = [abs(fitted["population_mean"] - r[4]) for r in test]
+                cells.append("%.0f, %.0f" % (statistics.fmean(errors), statistics.fmean(guess)))
+            lines.append("| %s | %s | %s |" % (fit_on, test_on, " | ".join(cells)))
+    return lines
+
+
+def report(sides, games, c, args):
+    rows = rows_for(sides, games, c["decided"], REPORT_CUTS)
+    results = held_out(rows, c)
+    z = c["range_z"]
+    out = ["# The whole-game estimate on rated human games", "",
+           "Fitted %s by tools/tracker/fit_tracker.py from %s and %s." % (
+               datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
+               args.games, args.moves),
+           "Every figure is of games the constants it used were not fitted on (%d folds split by "
+           "game). Ratings: lichess rapid and classical (clocks of 5 minutes and more), "
+           "population mean %.0f, standard deviation %.0f; the range is the estimate -+ %.2f sigma."
+           % (FOLDS, c["population_mean"], c["population_sigma"], z), "",
+           TABLE_HEAD.format("after")]
+    for cut in REPORT_CUTS:
+        out.append(summary_row(cut_name(cut), [x for x in results if x[0][1] == cut], z))
+    for cut in (40, None):
+        out += ["", "By rating band, %s:" % cut_name(cut), "", TABLE_HEAD.format("rating")]
+        part = [x for x in results if x[0][1] == cut]
+        for low in range(0, 3000, BAND_WIDTH):
+            band = [x for x in part if low <= x[0][4] < low + BAND_WIDTH]
+            if band:
+                out.append(summary_row("%d-%d" % (low, low + BAND_WIDTH - 1), band, z))
+    out += ["", "Fitted on one month's games, tested on the other's (mean error of the estimate, "
+            "and of guessing the fitted games' mean):", ""] + month_lines(sides, games, c)
+    out += ["", "Combined over games of players of the same rating (within %d), each game's "
+            "estimate at its end, as the play page combines them (weight %.1f per newer game):"
+            % (SAME_RATING, OLD_GAME_WEIGHT), ""]
+    out += combination_lines([x for x in results if x[0][1] is None], c)
+    out += ["", "Constants: " + ", ".join("%s %s" % (k, fmt(v)) for k, v in c.items())]
+    return "\n".join(out) + "\n"
+
+
+def check_report(sides, games, c, args):
+    """What fixed constants read for players of known rating, by player, at 40 plies and the end."""
+    z = c["range_z"]
+    out = ["# What the tracker calibration %s reads for %s" % (args.check, args.games), "",
+           "Ratings from %s; the range is the estimate -+ %.2f sigma." % (args.ratings, z), ""]
+    rows = rows_for(sides, games, c["decided"], [40, None])
+    out += ["| player | rating | sides | median estimate after 40 plies | median at the end | "
+            "range holds at the end |", "|---|---|---|---|---|---|"]
+    by_player = {}
+    for r in rows:
+        by_player.setdefault(games[r[0]]["names"][r[5]], []).append(r)
+    for name, part in sorted(by_player.items(), key=lambda item: item[1][0][4]):
+        read = {cut: [estimate(c, n, f) for _g, rc, n, f, _r, _s in part if rc == cut]
+                for cut in (40, None)}
+        rating = part[0][4]
+        median = lambda cut: ("%.0f" % statistics.median(e for e, _s, _p in read[cut])
+                              if read[cut] else "-")
+        holds = statistics.fmean(abs(e - rating) <= z * s for e, s, _p in read[None]) if read[None] else 0
+        out.append("| %s | %.0f | %d | %s | %s | %.0f %% |" % (
+            name, rating, len(read[None]), median(40), median(None), 100 * holds))
+    return "\n".join(out) + "\n"
 
 
 def fmt(value):
     return ("%.4f" % value).rstrip("0").rstrip(".")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--moves", required=True)
-    parser.add_argument("--ratings", required=True)
-    target = parser.add_mutually_exclusive_group(required=True)
-    target.add_argument("--out", help="write the fitted constants here")
-    target.add_argument("--check", help="report on the constants of this file instead of fitting")
-    parser.add_argument("--report")
-    parser.add_argument("--max-margin", type=float, default=500,
-                        help="leave out participants whose 95%% margin is wider")
-    args = parser.parse_args()
+ORDER = ["population_mean", "population_sigma", "decided", "shrink_moves", "intercept"] + \
+    ["weight_" + f for f in FEATURES] + ["residual", "move_spread", "range_z"]
 
-    sides = read_moves(args.moves)
-    ratings = read_ratings(args.ratings, args.max_margin)
-    if args.check:
-        c = read_calibration(args.check)
-        text = report(sides, ratings, c, 0, args)
-        if args.report:
-            with open(args.report, "w") as f:
-                f.write(text)
-        sys.stdout.write(text)
-        return
-    c, fitted_sides = fit(sides, ratings)
-    with open(args.out, "w") as f:
+
+def write_calibration(path, c, sides_count, args):
+    with open(path, "w") as f:
         f.write("# Talvek tracker calibration: the whole-game estimate of a player from the moves the\n"
-                "# live tracker rated (src/adaptive/game_estimate.h).\n"
-                "# fitted %s by tools/tracker/fit_tracker.py from %d game sides of %s,\n"
-                "# ratings from %s\n" % (
+                "# live tracker rated (src/adaptive/game_estimate.h), on the scale of lichess rapid and\n"
+                "# classical ratings, 2013-2016.\n"
+                "# fitted %s by tools/tracker/fit_tracker.py from %d rated game sides of %s\n" % (
                     datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
-                    fitted_sides, args.moves, args.ratings))
-        for key in ("intercept", "scale", "offset", "decided", "residual", "move_variance", "range_z"):
-            f.write("%s %s\n" % (key, fmt(c[key])))
-    text = report(sides, ratings, c, fitted_sides, args)
+                    sides_count, args.games))
+        for name in ORDER:
+            f.write("%s %s\n" % (name, fmt(c[name])))
+
+
+def read_calibration(path):
+    c = {}
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if words and not words[0].startswith("#"):
+                c[words[0]] = float(words[1])
+    return c
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--games", required=True)
+    parser.add_argument("--moves", required=True)
+    parser.add_argument("--out")
+    parser.add_argument("--report")
+    parser.add_argument("--check")
+    parser.add_argument("--ratings", help="with --check: the players' ratings, a calibration fit JSON")
+    args = parser.parse_args()
+    if bool(args.out) == bool(args.check) or bool(args.ratings) != bool(args.check):
+        parser.error("give --out (fit), or --check with --ratings (report on a calibration)")
+    sides = read_moves(args.moves)
+    if args.check:
+        games = read_games(args.games, read_named_ratings(args.ratings))
+        text = check_report(sides, games, read_calibration(args.check), args)
+    else:
+        games = read_games(args.games)
+        c, rows = fit(sides, games)
+        write_calibration(args.out, c, len({(r[0], r[5]) for r in rows if r[1] is None}), args)
+        text = report(sides, games, c, args)
     if args.report:
         with open(args.report, "w") as f:
             f.write(text)
-    sys.stdout.write(text)
+    else:
+        sys.stdout.write(text)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -1,5 +1,5 @@
-// The whole-game estimate: the mapping of a side's rated moves to Elo and a range, and the
-// calibration file behind it.
+// The whole-game estimate: the features of a side's rated moves, their mapping to Elo and a
+// range, and the calibration file behind it.
 
 #include <gtest/gtest.h>
 
@@ -14,87 +14,117 @@ using namespace talvek::adaptive;
 
 namespace {
 
-// Round numbers, so the expected figures can be worked out by hand.
-const TrackerCalibration CALIBRATION{3000, 500, 3, 500, 200, 150, 1.645};
+// Round numbers, so the expected figures can be worked out by hand: population 1500 +- 200,
+// decided 500, shrink_moves 10, intercept 400, weights on ln(value + 3), ln(loss + 10), the best
+// share, the mistake share and the blunder share, residual 100, move_spread 400, range_z 1.28.
+const TrackerCalibration CALIBRATION{1500, 200, 500, 10, 400, -20, -100, 50, -300, -600,
+                                     100,  400, 1.28};
 
-std::vector<RatedMove> repeated(double value, int count, double best = 0) {
-  return std::vector<RatedMove>(size_t(count), RatedMove{best, value});
+// Moves whose best score is `best` and that lost `loss` cp, each with move value `value`.
+std::vector<RatedMove> repeated(int count, double loss, double value = 0, double best = 0) {
+  return std::vector<RatedMove>(size_t(count), RatedMove{best, value, best - loss});
 }
 
 const char* const GOOD_FILE =
     "# fitted from the test's own numbers\n"
-    "intercept 2950.5\n"
-    "scale 420\n"
+    "population_mean 1550.5\n"
+    "population_sigma 210\n"
     "\n"
-    "offset 2.5\n"
     "decided 600\n"
+    "shrink_moves 0\n"
+    "intercept -12.25\n"
+    "weight_log_value 1\n"
+    "weight_log_loss 2\n"
+    "weight_best_share 3\n"
+    "weight_mistake_share 4\n"
+    "weight_blunder_share 5\n"
     "residual 0\n"
-    "move_variance 123.25\n"
-    "range_z 1.28\n";
+    "move_spread 250\n"
+    "range_z 1.3\n";
 
 }  // namespace
 
 TEST(GameEstimate, NoneBeforeTheFirstCountedMove) {
   EXPECT_FALSE(game_estimate({}, CALIBRATION));
   // Moves played in decided positions are not counted.
-  EXPECT_FALSE(game_estimate(repeated(5, 10, 501), CALIBRATION));
-  EXPECT_FALSE(game_estimate(repeated(5, 10, -800), CALIBRATION));
+  EXPECT_FALSE(game_estimate(repeated(10, 0, 5, 501), CALIBRATION));
+  EXPECT_FALSE(game_estimate(repeated(10, 0, 5, -800), CALIBRATION));
+}
+
+TEST(GameEstimate, FeaturesOfTheCountedMoves) {
+  // Losses 0, 0, 40, 150, 350 and 900 (counted as 500), values 0..5; one move in a decided
+  // position is left out.
+  std::vector<RatedMove> moves;
+  const double losses[] = {0, 0, 40, 150, 350, 900};
+  for (int i = 0; i < 6; ++i) moves.push_back({100, double(i), 100 - losses[i]});
+  moves.push_back({700, 50, -300});
+  const auto f = move_features(moves, 500);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->moves, 6);
+  EXPECT_NEAR(f->log_value, std::log(15.0 / 6 + 3), 1e-12);
+  EXPECT_NEAR(f->log_loss, std::log(1040.0 / 6 + 10), 1e-12);
+  EXPECT_NEAR(f->best_share, 2.0 / 6, 1e-12);
+  EXPECT_NEAR(f->mistake_share, 3.0 / 6, 1e-12);
+  EXPECT_NEAR(f->blunder_share, 2.0 / 6, 1e-12);
+  // A played move scored above the best candidate lost nothing.
+  EXPECT_NEAR(move_features({{0, 0, 30}}, 500)->log_loss, std::log(10.0), 1e-12);
 }
 
 TEST(GameEstimate, FiguresOfTheFormula) {
-  // One perfect move: E = 3000 - 500 ln 3; V = move_variance (no spread of its own yet);
-  // sigma^2 = 200^2 + (500 / 3)^2 * 150.
-  const auto one = game_estimate(repeated(0, 1), CALIBRATION);
-  ASSERT_TRUE(one);
-  EXPECT_NEAR(one->estimate, 3000 - 500 * std::log(3.0), 1e-9);
-  EXPECT_NEAR(one->sigma, std::sqrt(200.0 * 200 + 500.0 / 3 * 500.0 / 3 * 150), 1e-9);
-  EXPECT_NEAR(one->sampling_sigma, 500.0 / 3 * std::sqrt(150.0), 1e-9);
-  EXPECT_EQ(one->moves, 1);
-  EXPECT_FALSE(one->firm);
-  EXPECT_DOUBLE_EQ(one->low, ESTIMATE_MIN);  // the range reaches beyond both ends
-  EXPECT_DOUBLE_EQ(one->high, ESTIMATE_MAX);
+  // Ten perfect moves: evidence 400 - 20 ln 3 - 100 ln 10 + 50, counted half (n = shrink_moves);
+  // sigma^2 = 100^2 + 400^2 / 10.
+  const auto ten = game_estimate(repeated(10, 0), CALIBRATION);
+  ASSERT_TRUE(ten);
+  const double e = 1500 + 0.5 * (450 - 20 * std::log(3.0) - 100 * std::log(10.0));
+  const double sigma = std::sqrt(100.0 * 100 + 16000);
+  EXPECT_NEAR(ten->estimate, e, 1e-9);
+  EXPECT_NEAR(ten->sigma, sigma, 1e-9);
+  EXPECT_NEAR(ten->sampling_sigma, std::sqrt(16000.0), 1e-9);
+  EXPECT_NEAR(ten->low, e - 1.28 * sigma, 1e-9);
+  EXPECT_NEAR(ten->high, e + 1.28 * sigma, 1e-9);
+  EXPECT_EQ(ten->moves, 10);
+  EXPECT_FALSE(ten->firm) << "the moves' share of sigma^2 is still the larger";
+  EXPECT_TRUE(ten->informative);
 
-  // Forty moves of value 7, no spread: V = 3 * 150 / 42; the range is symmetric around E.
-  const auto forty = game_estimate(repeated(7, 40), CALIBRATION);
-  ASSERT_TRUE(forty);
-  const double e = 3000 - 500 * std::log(10.0);
-  const double sigma = std::sqrt(200.0 * 200 + 50.0 * 50 * (450.0 / 42) / 40);
-  EXPECT_NEAR(forty->estimate, e, 1e-9);
-  EXPECT_NEAR(forty->sigma, sigma, 1e-9);
-  EXPECT_NEAR(forty->low, e - 1.645 * sigma, 1e-9);
-  EXPECT_NEAR(forty->high, e + 1.645 * sigma, 1e-9);
-  EXPECT_TRUE(forty->firm);
+  // One move: the spread would exceed the population's, which bounds it; nothing is told apart.
+  const auto one = game_estimate(repeated(1, 0), CALIBRATION);
+  ASSERT_TRUE(one);
+  EXPECT_DOUBLE_EQ(one->sigma, 200);
+  EXPECT_FALSE(one->informative);
+  EXPECT_NEAR(one->estimate, 1500 + (450 - 20 * std::log(3.0) - 100 * std::log(10.0)) / 11, 1e-9);
+
+  // Ninety moves: firm.
+  EXPECT_TRUE(game_estimate(repeated(90, 0), CALIBRATION)->firm);
 }
 
 TEST(GameEstimate, WorseMovesLowerTheEstimateAndMoreMovesNarrowTheRange) {
   double previous = 1e9;
-  for (double value : {0.0, 2.0, 5.0, 10.0, 20.0, 40.0}) {
-    const auto e = game_estimate(repeated(value, 20), CALIBRATION);
+  for (double loss : {0.0, 20.0, 60.0, 120.0, 320.0, 600.0}) {
+    const auto e = game_estimate(repeated(20, loss, loss / 10), CALIBRATION);
     ASSERT_TRUE(e);
-    EXPECT_LT(e->estimate, previous) << value;
+    EXPECT_LT(e->estimate, previous) << loss;
     previous = e->estimate;
   }
   double width = 1e9;
   for (int count : {1, 2, 5, 10, 20, 40, 80}) {
-    std::vector<RatedMove> moves;
-    for (int i = 0; i < count; ++i) moves.push_back({0, i % 2 ? 12.0 : 2.0});
-    const auto e = game_estimate(moves, CALIBRATION);
+    const auto e = game_estimate(repeated(count, 30), CALIBRATION);
     ASSERT_TRUE(e);
     EXPECT_LE(e->high - e->low, width) << count;
     width = e->high - e->low;
   }
-  EXPECT_GE(width, 2 * 1.645 * 200 - 1e-9);  // never narrower than the calibration allows
+  EXPECT_GE(width, 2 * 1.28 * 100 - 1e-9);  // never narrower than the calibration allows
 }
 
 TEST(GameEstimate, MovesInDecidedPositionsDoNotCount) {
-  std::vector<RatedMove> moves = repeated(8, 12);
+  std::vector<RatedMove> moves = repeated(12, 30, 8);
   const auto before = game_estimate(moves, CALIBRATION);
-  for (double best : {-501.0, 650.0, 3000.0}) moves.push_back({best, 0});
-  moves.push_back({-500, 8});  // the border itself counts
+  for (double best : {-501.0, 650.0, 3000.0}) moves.push_back({best, 0, best - 400});
   const auto after = game_estimate(moves, CALIBRATION);
   ASSERT_TRUE(before && after);
-  EXPECT_EQ(after->moves, 13);
+  EXPECT_EQ(after->moves, 12);
   EXPECT_DOUBLE_EQ(after->estimate, before->estimate);
+  moves.push_back({-500, 8, -530});  // the border itself counts
+  EXPECT_EQ(game_estimate(moves, CALIBRATION)->moves, 13);
 }
 
 TEST(GameEstimate, ReadsACalibrationFile) {
@@ -102,13 +132,17 @@ TEST(GameEstimate, ReadsACalibrationFile) {
   TrackerCalibration read;
   std::string error;
   ASSERT_TRUE(parse_tracker_calibration(in, read, error)) << error;
-  EXPECT_DOUBLE_EQ(read.intercept, 2950.5);
-  EXPECT_DOUBLE_EQ(read.scale, 420);
-  EXPECT_DOUBLE_EQ(read.offset, 2.5);
+  EXPECT_DOUBLE_EQ(read.population_mean, 1550.5);
+  EXPECT_DOUBLE_EQ(read.population_sigma, 210);
   EXPECT_DOUBLE_EQ(read.decided, 600);
+  EXPECT_DOUBLE_EQ(read.shrink_moves, 0);
+  EXPECT_DOUBLE_EQ(read.intercept, -12.25);
+  const double weights[] = {read.weight_log_value, read.weight_log_loss, read.weight_best_share,
+                            read.weight_mistake_share, read.weight_blunder_share};
+  for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(weights[i], i + 1);
   EXPECT_DOUBLE_EQ(read.residual, 0);
-  EXPECT_DOUBLE_EQ(read.move_variance, 123.25);
-  EXPECT_DOUBLE_EQ(read.range_z, 1.28);
+  EXPECT_DOUBLE_EQ(read.move_spread, 250);
+  EXPECT_DOUBLE_EQ(read.range_z, 1.3);
 }
 
 TEST(GameEstimate, BrokenCalibrationFilesAreRefusedWithTheirLine) {
@@ -117,17 +151,24 @@ TEST(GameEstimate, BrokenCalibrationFilesAreRefusedWithTheirLine) {
     const char* with;
     const char* error;
   } cases[] = {
-      {"scale 420\n", "", "line 9: missing constant scale"},
-      {"scale 420\n", "scale 420\nscale 421\n", "line 4: scale given twice"},
-      {"scale 420\n", "slope 420\n", "line 3: unknown constant 'slope'"},
-      {"scale 420\n", "scale fast\n", "line 3: scale 'fast' is not a number"},
-      {"scale 420\n", "scale 420 500\n", "line 3: scale '420 500' is not a number"},
-      {"scale 420\n", "scale\n", "line 3: scale '' is not a number"},
-      {"scale 420\n", "scale nan\n", "line 3: scale 'nan' is not a number"},
-      {"scale 420\n", "scale 0\n", "line 3: scale 0 must be above 0"},
-      {"range_z 1.28\n", "range_z -1\n", "line 9: range_z -1 must be above 0"},
-      {"residual 0\n", "residual -5\n", "line 7: residual -5 must not be negative"},
-      {"offset 2.5\n", "offset 1e999\n", "line 5: offset '1e999' is not a number"},
+      {"population_sigma 210\n", "", "line 15: missing constant population_sigma"},
+      {"population_sigma 210\n", "population_sigma 210\npopulation_sigma 211\n",
+       "line 4: population_sigma given twice"},
+      {"population_sigma 210\n", "spread 210\n", "line 3: unknown constant 'spread'"},
+      {"population_sigma 210\n", "population_sigma wide\n",
+       "line 3: population_sigma 'wide' is not a number"},
+      {"population_sigma 210\n", "population_sigma 210 5\n",
+       "line 3: population_sigma '210 5' is not a number"},
+      {"population_sigma 210\n", "population_sigma\n",
+       "line 3: population_sigma '' is not a number"},
+      {"population_sigma 210\n", "population_sigma nan\n",
+       "line 3: population_sigma 'nan' is not a number"},
+      {"population_sigma 210\n", "population_sigma 0\n",
+       "line 3: population_sigma 0 must be above 0"},
+      {"range_z 1.3\n", "range_z -1\n", "line 15: range_z -1 must be above 0"},
+      {"residual 0\n", "residual -5\n", "line 13: residual -5 must not be negative"},
+      {"shrink_moves 0\n", "shrink_moves -1\n", "line 6: shrink_moves -1 must not be negative"},
+      {"intercept -12.25\n", "intercept 1e999\n", "line 7: intercept '1e999' is not a number"},
   };
   for (const auto& c : cases) {
     std::string text = GOOD_FILE;
@@ -137,6 +178,7 @@ TEST(GameEstimate, BrokenCalibrationFilesAreRefusedWithTheirLine) {
     std::string error;
     EXPECT_FALSE(parse_tracker_calibration(in, read, error)) << c.with;
     EXPECT_EQ(error, c.error) << c.with;
-    EXPECT_DOUBLE_EQ(read.scale, CALIBRATION.scale) << "a refused file changes nothing";
+    EXPECT_DOUBLE_EQ(read.population_sigma, CALIBRATION.population_sigma)
+        << "a refused file changes nothing";
   }
 }

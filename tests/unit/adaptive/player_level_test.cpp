@@ -262,7 +262,7 @@ TEST(PlayerLevel, AppliedTheLevelTakesEachRatedMoveOnceAndSaysHowItWasReached) {
   std::ostringstream out;
   const auto after = [&](int64_t ply, std::vector<double> standings) {
     // Best scores beyond any counted range leave the estimate out: the prior is the anchor.
-    for (double s : standings) black.push_back({1000, 0, s});
+    for (double s : standings) black.push_back({5000, 0, s});
     follow_player(1, ply, out);
     return player_level();
   };

@@ -1,6 +1,7 @@
 #include "server/engine_link.h"
 
 #include <chrono>
+#include <cmath>
 #include <sstream>
 #include <string_view>
 
@@ -53,6 +54,36 @@ bool readFigure(const std::string& word, std::optional<int>& figure) {
   return true;
 }
 
+// A finite decimal number and nothing after it.
+bool readNumber(const std::string& word, double& value) {
+  try {
+    size_t used = 0;
+    value = std::stod(word, &used);
+    return used == word.size() && std::isfinite(value);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// One side's fields as read, before they are known to make a range.
+struct SideFields {
+  std::optional<int> estimate, low, high, sigma;
+  bool firm = false, informative = false;
+  int moves = 0;
+};
+
+// Reads a "<side>_<field>" value into `side`; false when a figure the page uses is malformed.
+bool readSideField(std::string_view field, const std::string& value, SideFields& side) {
+  if (field == "_estimate") return readFigure(value, side.estimate);
+  if (field == "_low") return readFigure(value, side.low);
+  if (field == "_high") return readFigure(value, side.high);
+  if (field == "_sigma") return readFigure(value, side.sigma) && side.sigma.value_or(0) >= 0;
+  if (field == "_firm") side.firm = value == "true";
+  if (field == "_informative") side.informative = value == "true";
+  if (field == "_estimate_moves") return readWhole(value, side.moves) && side.moves >= 0;
+  return true;
+}
+
 }  // namespace
 
 std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line) {
@@ -62,10 +93,17 @@ std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line) 
   if (info != "info" || string != "string" || performance != "performance") return std::nullopt;
   PerformanceFigures figures;
   bool seen[2] = {false, false};
-  std::optional<int> estimate[2], low[2], high[2];
-  bool firm[2] = {false, false};
-  int balance[2] = {0, 0}, spread[2] = {0, 0};
+  SideFields sides[2];
+  std::optional<double> mean, sigma, rangeZ;
   for (std::string key, value; words >> key >> value;) {
+    if (key == "population_mean" || key == "population_sigma" || key == "range_z") {
+      std::optional<double>& figure =
+          key == "population_mean" ? mean : key == "population_sigma" ? sigma : rangeZ;
+      double number = 0;
+      if (!readNumber(value, number)) return std::nullopt;
+      figure = number;
+      continue;
+    }
     const int color = key.starts_with("white") ? 0 : key.starts_with("black") ? 1 : -1;
     if (color < 0) continue;
     const std::string_view field = std::string_view(key).substr(5);
@@ -75,25 +113,23 @@ std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line) 
       seen[color] = true;
     } else if (field == "_samples") {
       figures.samples[color] = std::atoi(value.c_str());
-    } else if (field == "_estimate" || field == "_low" || field == "_high") {
-      std::optional<int>& figure =
-          field == "_estimate" ? estimate[color] : field == "_low" ? low[color] : high[color];
-      if (!readFigure(value, figure)) return std::nullopt;
-    } else if (field == "_firm") {
-      firm[color] = value == "true";
-    } else if (field == "_balance") {
-      if (!readWhole(value, balance[color])) return std::nullopt;
-    } else if (field == "_balance_spread") {
-      if (!readWhole(value, spread[color]) || spread[color] < 0) return std::nullopt;
+    } else if (!readSideField(field, value, sides[color])) {
+      return std::nullopt;
     }
   }
   if (!seen[0] || !seen[1]) return std::nullopt;
-  for (int color = 0; color < 2; ++color)
-    if (estimate[color] && low[color] && high[color])
-      figures.range[color] = EstimateRange{*estimate[color] + balance[color],
-                                           *low[color] + balance[color] - spread[color],
-                                           *high[color] + balance[color] + spread[color],
-                                           firm[color]};
+  for (int color = 0; color < 2; ++color) {
+    const SideFields& side = sides[color];
+    if (!side.estimate || !side.low || !side.high) continue;
+    // Without a sigma nothing says the estimate tells the player apart.
+    const bool informative = side.informative && side.sigma.has_value();
+    figures.range[color] = EstimateRange{*side.estimate, *side.low,  *side.high, side.firm,
+                                         side.sigma,     informative, side.moves};
+  }
+  if (mean && sigma && rangeZ) {
+    if (*sigma <= 0 || *rangeZ <= 0) return std::nullopt;
+    figures.population = Population{*mean, *sigma, *rangeZ};
+  }
   return figures;
 }
 
@@ -117,6 +153,10 @@ bool EngineLink::start(const EngineRole& role, std::string& error) {
   else if (role.opponent != "full")
     engine_.send("setoption name Bot value " + role.opponent);
   if (role.liveEstimate) engine_.send("setoption name LivePerformance value true");
+  // As a GUI states its user's rating; it must come before the game that starts from it.
+  if (role.statedElo)
+    engine_.send("setoption name UCI_Opponent value none " + std::to_string(*role.statedElo) +
+                 " human Player");
   engine_.send("ucinewgame");
   engine_.send("isready");
   if (!engine_.wait_ready()) {

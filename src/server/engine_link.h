@@ -24,12 +24,22 @@ struct EngineSettings {
 struct EngineRole {
   std::string opponent;
   bool liveEstimate = false;
+  std::optional<int> statedElo;  // the player's rating as a GUI states it; Adaptive starts there
 };
 
 // The whole-game estimate of one side with its range.
 struct EstimateRange {
   int estimate = 0, low = 0, high = 0;
-  bool firm = false;  // more moves would hardly narrow the range
+  bool firm = false;         // more moves would hardly narrow the range
+  std::optional<int> sigma;  // the estimate's standard deviation, when the engine says it
+  bool informative = false;  // sigma is below the population's: the figure tells this player apart
+  int moves = 0;             // the moves the estimate counted
+};
+
+// The ratings the estimate was calibrated on, and how wide its ranges are.
+struct Population {
+  double mean = 0, sigma = 0;
+  double rangeZ = 0;  // a range's half width in sigmas
 };
 
 // The figures of one "info string performance" line that the page shows.
@@ -38,15 +48,18 @@ struct PerformanceFigures {
   std::string shown[2];  // as printed: "1400" or ">2800"
   int samples[2] = {0, 0};
   std::optional<EstimateRange> range[2];  // none before the side's first counted move
+  std::optional<Population> population;   // none from an engine that does not print it
 };
 
 // Reads "info string performance white W black B ... white_samples n black_samples n ...
-// white_estimate E white_low L white_high H white_firm F ... white_balance B ...
-// white_balance_spread S ..." (estimate, low and high "none" before there is one; an engine
-// without these fields gives no range); the range is shifted by the side's balance, Adaptive's
-// correction of its reading of the player, and widened by S on either side, how much less sure
-// the reading is than the estimate (both 0 when absent); nullopt for any other line, and for a
-// negative spread.
+// white_estimate E white_low L white_high H white_firm F white_estimate_moves N ...
+// white_sigma S white_informative I ... population_mean M population_sigma T range_z Z"
+// (estimate, low, high and sigma "none" before there is one; an engine without the estimate
+// gives no range, one without sigma a range without sigma, one without the three population
+// fields no population). The figures are the estimate's own: the `_balance` and
+// `_balance_spread` fields, Adaptive's reading on another scale, are passed over whatever they
+// hold. nullopt for any other line, and for a malformed figure, a negative sigma or a
+// population whose sigma or range_z is not positive.
 std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line);
 
 enum class ThinkEnd { Move, Cancelled, Died, Hung };

@@ -1,5 +1,6 @@
 #include "server/game_json.h"
 
+#include "adaptive/game_estimate.h"
 #include "bots/bot_catalog.h"
 #include "bots/elo_label.h"
 #include "bots/styles.h"
@@ -20,6 +21,13 @@ struct SpecialOpponent {
 };
 constexpr SpecialOpponent SPECIAL_OPPONENTS[] = {{"full", "Full strength"},
                                                  {"adaptive", "Adaptive sparring"}};
+
+// A prior from the page lies on the estimate's own scale; no estimate is less sure than the
+// population's spread, a few hundred Elo, so a thousand leaves room for any calibration.
+constexpr int PRIOR_ELO_MIN = int(adaptive::ESTIMATE_MIN);
+constexpr int PRIOR_ELO_MAX = int(adaptive::ESTIMATE_MAX);
+constexpr int PRIOR_SIGMA_MIN = 1;
+constexpr int PRIOR_SIGMA_MAX = 1000;
 
 const char* colorWord(int color) { return color == WHITE ? "white" : "black"; }
 
@@ -72,6 +80,34 @@ bool stringField(const json& request, const char* name, std::string& value, std:
   return true;
 }
 
+// A whole number in low..high under `name` of `object`; false when it is missing or not one.
+bool wholeInRange(const json& object, const char* name, int low, int high, int& value) {
+  const auto found = object.find(name);
+  if (found == object.end() || !found->is_number_integer()) return false;
+  const int64_t number = found->get<int64_t>();
+  if (number < low || number > high) return false;
+  value = int(number);
+  return true;
+}
+
+// The optional "prior": {"elo": E, "sigma": S} of a new-game request.
+bool readPrior(const json& request, std::optional<PlayerPrior>& prior, std::string& error) {
+  prior.reset();
+  const auto found = request.find("prior");
+  if (found == request.end() || found->is_null()) return true;
+  PlayerPrior read;
+  if (!found->is_object() ||
+      !wholeInRange(*found, "elo", PRIOR_ELO_MIN, PRIOR_ELO_MAX, read.elo) ||
+      !wholeInRange(*found, "sigma", PRIOR_SIGMA_MIN, PRIOR_SIGMA_MAX, read.sigma)) {
+    error = "prior must be {\"elo\": a whole number from " + std::to_string(PRIOR_ELO_MIN) +
+            " to " + std::to_string(PRIOR_ELO_MAX) + ", \"sigma\": a whole number from " +
+            std::to_string(PRIOR_SIGMA_MIN) + " to " + std::to_string(PRIOR_SIGMA_MAX) + "}";
+    return false;
+  }
+  prior = read;
+  return true;
+}
+
 }  // namespace
 
 json botListJson() {
@@ -101,7 +137,17 @@ json stateJson(const GameSnapshot& shot) {
                 {"firm", shot.estimate->firm},
                 {"label", shot.estimate->label},
                 {"samples", shot.estimate->samples},
+                {"sigma", shot.estimate->sigma ? json(*shot.estimate->sigma) : json(nullptr)},
+                {"informative", shot.estimate->informative},
+                {"moves", shot.estimate->moves},
                 {"history", shot.estimate->history}};
+  json population = nullptr;
+  if (shot.population)
+    population = {{"mean", shot.population->mean},
+                  {"sigma", shot.population->sigma},
+                  {"range_z", shot.population->rangeZ}};
+  json prior = nullptr;
+  if (shot.setup.prior) prior = {{"elo", shot.setup.prior->elo}, {"sigma", shot.setup.prior->sigma}};
   json end = nullptr;
   if (shot.end.reason != EndReason::None)
     end = {{"reason", endReasonName(shot.end.reason)}, {"message", shot.end.message}};
@@ -124,6 +170,8 @@ json stateJson(const GameSnapshot& shot) {
           {"thinking", shot.thinking},
           {"live_estimate", shot.setup.liveEstimate},
           {"estimate", estimate},
+          {"population", population},
+          {"prior", prior},
           {"result", nullIfEmpty(shot.end.result)},
           {"end", end}};
 }
@@ -166,7 +214,7 @@ bool readGameRequest(const json& request, bool randomColor, GameSetup& setup, st
   if (fen != request.end() && !fen->is_null() &&
       !stringField(request, "fen", setup.startFen, error))
     return false;
-  return true;
+  return readPrior(request, setup.prior, error);
 }
 
 }  // namespace talvek::server

@@ -11,7 +11,8 @@ namespace talvek::server {
 nlohmann::json botListJson();
 nlohmann::json stateJson(const GameSnapshot& shot);
 // Turns a new-game request into a setup; false with a one-line reason for bad fields.
-// `randomColor` decides "random".
+// `randomColor` decides "random". An optional "prior": {"elo", "sigma"}, whole numbers on the
+// estimate's scale, is the player's strength from earlier games, stated to the engine.
 bool readGameRequest(const nlohmann::json& request, bool randomColor, GameSetup& setup,
                      std::string& error);
 

@@ -43,7 +43,8 @@ BeginOutcome GameSession::begin(std::string& error) {
     error = "invalid fen: the game is already over in that position";
     return BeginOutcome::BadPosition;
   }
-  EngineRole role{setup_.opponent.id, setup_.liveEstimate};
+  const EngineRole role{setup_.opponent.id, setup_.liveEstimate,
+                        setup_.prior ? std::optional<int>(setup_.prior->elo) : std::nullopt};
   if (!engine_.start(role, error)) {
     engine_.stop();
     return BeginOutcome::EngineFailed;
@@ -170,6 +171,7 @@ void GameSession::engineTurn(std::string positionCommand, std::string goCommand,
 }
 
 void GameSession::updateEstimateLocked(const PerformanceFigures& figures) {
+  if (figures.population) population_ = figures.population;
   const int player = setup_.playerColor;
   const std::optional<EstimateRange>& range = figures.range[player];
   if (!range) return;  // nothing counted yet: the page keeps waiting
@@ -182,6 +184,9 @@ void GameSession::updateEstimateLocked(const PerformanceFigures& figures) {
   estimate.label = range->firm ? std::to_string(range->estimate)
                                : std::to_string(range->low) + "-" + std::to_string(range->high);
   estimate.samples = figures.samples[player];
+  estimate.sigma = range->sigma;
+  estimate.informative = range->informative;
+  estimate.moves = range->moves;
   estimate_ = estimate;
 }
 
@@ -216,6 +221,7 @@ GameSnapshot GameSession::snapshot() {
   for (int color : {WHITE, BLACK}) shot.clockMs[color] = timeLeft(clock_, color, now);
   shot.clockRunning = clock_.running;
   shot.estimate = estimate_;
+  shot.population = population_;
   shot.end = end_;
   if (end_.reason == EndReason::None && !thinking_ && shot.turn == setup_.playerColor) {
     MoveList legal;

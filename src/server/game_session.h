@@ -25,12 +25,19 @@ struct Opponent {
   std::string style;
 };
 
+// What the page knows of the player from earlier games: where Adaptive starts.
+struct PlayerPrior {
+  int elo = 0;
+  int sigma = 0;
+};
+
 struct GameSetup {
   Opponent opponent;
   int playerColor = core::WHITE;
   TimeControl control;
   bool liveEstimate = false;
   std::string startFen;  // empty for the standard start position
+  std::optional<PlayerPrior> prior;
 };
 
 // The player's whole-game estimate as the page shows it.
@@ -40,6 +47,9 @@ struct PlayerEstimate {
   bool firm = false;      // more moves would hardly narrow the range
   std::string label;      // "1650" once firm, the range "1450-1850" before
   int samples = 0;
+  std::optional<int> sigma;  // none from an engine that does not say it
+  bool informative = false;  // the range is narrower than the population's spread
+  int moves = 0;             // the moves the estimate counted
   std::vector<int> history;  // one entry per rise in the player's rated moves
 };
 
@@ -54,6 +64,7 @@ struct GameSnapshot {
   int64_t clockMs[2] = {0, 0};
   int clockRunning = -1;
   std::optional<PlayerEstimate> estimate;
+  std::optional<Population> population;  // the last the engine printed
   GameEnd end;
 };
 
@@ -108,6 +119,7 @@ class GameSession {
   GameEnd end_;
   bool thinking_ = false;
   std::optional<PlayerEstimate> estimate_;
+  std::optional<Population> population_;
   EngineLink engine_;
   std::thread worker_;
   std::atomic<bool> cancel_{false};

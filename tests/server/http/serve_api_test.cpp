@@ -134,11 +134,16 @@ TEST(ServeHttp, PlaysAGameAsThePageDoes) {
 TEST(ServeHttp, TheAdaptivePartnerAlwaysShowsTheLiveEstimate) {
   ServeProcess server;
   Api api(server.port());
-  auto [created, state] = api.newGame(
-      {{"opponent", "adaptive"}, {"color", "white"}, {"clock", "3+2"}, {"estimate", false}});
+  const json prior = {{"elo", 1560}, {"sigma", 140}};
+  auto [created, state] = api.newGame({{"opponent", "adaptive"},
+                                       {"color", "white"},
+                                       {"clock", "3+2"},
+                                       {"estimate", false},
+                                       {"prior", prior}});
   ASSERT_EQ(created, 201) << state.dump();
   EXPECT_EQ(state["opponent"]["name"], "Adaptive sparring");
   EXPECT_TRUE(state["live_estimate"].get<bool>());
+  EXPECT_EQ(state["prior"], prior);
   EXPECT_EQ(state["estimate"], nullptr);  // nothing rated yet
   const std::string id = state["id"];
   for (std::string move : {"e2e4", "g1f3", "f1c4"}) {
@@ -149,9 +154,23 @@ TEST(ServeHttp, TheAdaptivePartnerAlwaysShowsTheLiveEstimate) {
     ASSERT_TRUE(state.is_object());
   }
   ASSERT_TRUE(state["estimate"].is_object()) << state.dump();
-  EXPECT_GT(state["estimate"]["elo"].get<int>(), 0);
-  EXPECT_GE(state["estimate"]["samples"].get<int>(), 1);
-  EXPECT_FALSE(state["estimate"]["history"].empty());
+  const json& estimate = state["estimate"];
+  EXPECT_GT(estimate["elo"].get<int>(), 0);
+  EXPECT_GE(estimate["samples"].get<int>(), 1);
+  EXPECT_FALSE(estimate["history"].empty());
+  EXPECT_LE(estimate["low"].get<int>(), estimate["elo"].get<int>());
+  EXPECT_GE(estimate["high"].get<int>(), estimate["elo"].get<int>());
+  EXPECT_GE(estimate["moves"].get<int>(), 1);
+  // The engine's sigma and the population it was calibrated on: the estimate says something
+  // about the player exactly when its sigma is below the population's.
+  ASSERT_TRUE(estimate["sigma"].is_number_integer()) << state.dump();
+  ASSERT_TRUE(state["population"].is_object()) << state.dump();
+  const json& population = state["population"];
+  EXPECT_GT(population["sigma"].get<double>(), 0);
+  EXPECT_GT(population["range_z"].get<double>(), 0);
+  EXPECT_EQ(estimate["informative"].get<bool>(),
+            estimate["sigma"].get<double>() < population["sigma"].get<double>())
+      << state.dump();
   const std::string pgn = api.client.Get(("/api/games/" + id + "/pgn").c_str())->body;
   EXPECT_NE(pgn.find("[PlayerEstimate \"" + state["estimate"]["label"].get<std::string>() + "\"]"),
             std::string::npos)
@@ -224,6 +243,20 @@ TEST(ServeHttp, BadRequestsGetAClearAnswerAndLeaveTheGameAsItWas) {
             {"color", "white"},
             {"clock", "untimed"},
             {"fen", "R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1"}}
+           .dump(),
+       400},
+      {"prior below the scale", "/api/games",
+       json{{"opponent", "adaptive"},
+            {"color", "white"},
+            {"clock", "untimed"},
+            {"prior", {{"elo", 40}, {"sigma", 140}}}}
+           .dump(),
+       400},
+      {"prior that is no number", "/api/games",
+       json{{"opponent", "adaptive"},
+            {"color", "white"},
+            {"clock", "untimed"},
+            {"prior", {{"elo", "1500"}, {"sigma", 140}}}}
            .dump(),
        400},
       {"unknown API path", "/api/nothing", "{}", 404},

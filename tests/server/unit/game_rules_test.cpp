@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "bots/bot_catalog.h"
@@ -301,9 +302,11 @@ TEST(PerformanceLine, ReadsTheWholeGameEstimateAndItsRange) {
       {" white_estimate 1650 white_low 1450", true, false},  // no high end: no range
       {" white_estimate 16x0 white_low 1450 white_high 1850", false, false},
       {" white_estimate >2800 white_low 1450 white_high 1850", false, false},
-      {" white_estimate 1650 white_low 1450 white_high 1850 white_balance 1x", false, false},
-      {" white_estimate 1650 white_low 1450 white_high 1850 white_balance >2800", false, false},
-      {" white_estimate 1650 white_low 1450 white_high 1850 white_balance_spread -5", false, false},
+      {" white_estimate 1650 white_low 1450 white_high 1850 white_estimate_moves many", false, false},
+      {" white_estimate 1650 white_low 1450 white_high 1850 white_estimate_moves -1", false, false},
+      // Adaptive's balance fields are passed over, whatever they hold.
+      {" white_estimate 1650 white_low 1450 white_high 1850 white_balance 1x", true, true},
+      {" white_estimate 1650 white_low 1450 white_high 1850 white_balance_spread -5", true, true},
   };
   for (const auto& c : cases) {
     const auto figures = parsePerformanceLine(head + c.tail);
@@ -313,31 +316,75 @@ TEST(PerformanceLine, ReadsTheWholeGameEstimateAndItsRange) {
     EXPECT_FALSE(figures->range[BLACK].has_value()) << c.tail;
     EXPECT_EQ(figures->elo[WHITE], 1400) << "the window figure stays as it was";
   }
-  const auto firm = parsePerformanceLine(head + " white_estimate 1650 white_low 1420 white_high 1880 white_firm true");
-  ASSERT_TRUE(firm && firm->range[WHITE]);
-  EXPECT_EQ(firm->range[WHITE]->estimate, 1650);
-  EXPECT_EQ(firm->range[WHITE]->low, 1420);
-  EXPECT_EQ(firm->range[WHITE]->high, 1880);
-  EXPECT_TRUE(firm->range[WHITE]->firm);
-  // Adaptive's balance shifts the whole range of its side, either way.
-  for (const int balance : {-320, 0, 240}) {
-    const auto shifted = parsePerformanceLine(
-        head + " white_estimate 1650 white_low 1420 white_high 1880 white_firm true white_balance " +
-        std::to_string(balance) + " black_balance 90");
-    ASSERT_TRUE(shifted && shifted->range[WHITE]) << balance;
-    EXPECT_EQ(shifted->range[WHITE]->estimate, 1650 + balance);
-    EXPECT_EQ(shifted->range[WHITE]->low, 1420 + balance);
-    EXPECT_EQ(shifted->range[WHITE]->high, 1880 + balance);
-    EXPECT_FALSE(shifted->range[BLACK].has_value()) << "a balance alone makes no range";
+  // The figures are the estimate's own: a balance and its spread neither shift nor widen them.
+  for (const char* balance : {"", " white_balance -320 white_balance_spread 60",
+                              " white_balance 240 black_balance 90 white_balance_spread 0"}) {
+    const auto firm =
+        parsePerformanceLine(head + " white_estimate 1650 white_low 1420 white_high 1880 "
+                                    "white_firm true white_estimate_moves 14" + balance);
+    ASSERT_TRUE(firm && firm->range[WHITE]) << balance;
+    const EstimateRange& range = *firm->range[WHITE];
+    EXPECT_EQ(std::vector<int>({range.estimate, range.low, range.high, range.moves}),
+              std::vector<int>({1650, 1420, 1880, 14}))
+        << balance;
+    EXPECT_TRUE(range.firm);
+    EXPECT_FALSE(firm->range[BLACK].has_value()) << "a balance alone makes no range";
   }
-  // Its spread widens the range on both sides around the shifted estimate.
-  const auto wider = parsePerformanceLine(
-      head + " white_estimate 1650 white_low 1420 white_high 1880 white_balance 100 "
-             "white_balance_spread 60 black_balance_spread 30");
-  ASSERT_TRUE(wider && wider->range[WHITE]);
-  EXPECT_EQ(wider->range[WHITE]->estimate, 1750);
-  EXPECT_EQ(wider->range[WHITE]->low, 1460);
-  EXPECT_EQ(wider->range[WHITE]->high, 2040);
+}
+
+TEST(PerformanceLine, ReadsEachSidesSigmaAndThePopulationOnce) {
+  const std::string head =
+      "info string performance white 1400 black 1200 status ready white_estimate 1550 white_low "
+      "1300 white_high 1800 white_firm false white_estimate_moves 12 black_estimate 1450 "
+      "black_low 900 black_high 2000 black_firm false black_estimate_moves 3 white_balance 0 "
+      "black_balance 0 white_balance_spread 0 black_balance_spread 0";
+  const struct {
+    const char* tail;
+    bool parses;
+    std::optional<int> whiteSigma, blackSigma;
+    bool whiteInformative, blackInformative;
+    bool population;
+  } cases[] = {
+      // As the engine prints it: the sides' sigmas and whether they say something, then the
+      // population once.
+      {" white_sigma 190 black_sigma 420 white_informative true black_informative false "
+       "population_mean 1650 population_sigma 410 range_z 1.28",
+       true, 190, 420, true, false, true},
+      // An engine from before these fields: no sigma, nothing informative, no population.
+      {"", true, std::nullopt, std::nullopt, false, false, false},
+      {" white_sigma none black_sigma 420 white_informative true black_informative true", true,
+       std::nullopt, 420, false, true, false},  // "informative" means nothing without a sigma
+      {" population_mean 1650 population_sigma 410", true, std::nullopt, std::nullopt, false, false,
+       false},  // part of the population is no population
+      {" white_sigma 19o", false, std::nullopt, std::nullopt, false, false, false},
+      {" white_sigma -3", false, std::nullopt, std::nullopt, false, false, false},
+      {" population_mean 1650 population_sigma 0 range_z 1.28", false, std::nullopt,
+       std::nullopt, false, false, false},
+      {" population_mean 1650 population_sigma 410 range_z -1", false, std::nullopt,
+       std::nullopt, false, false, false},
+      {" population_mean nan population_sigma 410 range_z 1.28", false, std::nullopt,
+       std::nullopt, false, false, false},
+      {" population_mean 1650 population_sigma 410 range_z 1.2.8", false, std::nullopt,
+       std::nullopt, false, false, false},
+  };
+  for (const auto& c : cases) {
+    const auto figures = parsePerformanceLine(head + c.tail);
+    ASSERT_EQ(figures.has_value(), c.parses) << c.tail;
+    if (!figures) continue;
+    ASSERT_TRUE(figures->range[WHITE] && figures->range[BLACK]) << c.tail;
+    EXPECT_EQ(figures->range[WHITE]->sigma, c.whiteSigma) << c.tail;
+    EXPECT_EQ(figures->range[BLACK]->sigma, c.blackSigma) << c.tail;
+    EXPECT_EQ(figures->range[WHITE]->informative, c.whiteInformative) << c.tail;
+    EXPECT_EQ(figures->range[BLACK]->informative, c.blackInformative) << c.tail;
+    EXPECT_EQ(figures->population.has_value(), c.population) << c.tail;
+    EXPECT_EQ(figures->range[WHITE]->estimate, 1550) << c.tail;
+    EXPECT_EQ(figures->range[BLACK]->moves, 3) << c.tail;
+  }
+  const auto full = parsePerformanceLine(head + cases[0].tail);
+  ASSERT_TRUE(full && full->population);
+  EXPECT_DOUBLE_EQ(full->population->mean, 1650);
+  EXPECT_DOUBLE_EQ(full->population->sigma, 410);
+  EXPECT_DOUBLE_EQ(full->population->rangeZ, 1.28);
 }
 
 // --- new-game requests --------------------------------------------------------------------
@@ -383,6 +430,52 @@ TEST(GameRequest, AcceptsTheContractAndNamesWhatIsWrong) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
   botCatalog().clear();
+}
+
+TEST(GameRequest, TakesAPriorOfWholeNumbersOnTheEstimatesScaleOrSaysWhatIsWrong) {
+  using nlohmann::json;
+  const json base = {{"opponent", "adaptive"}, {"color", "white"}, {"clock", "untimed"}};
+  const struct {
+    json prior;
+    bool accepted;
+    std::optional<int> elo;
+  } cases[] = {
+      {json{{"elo", 1560}, {"sigma", 140}}, true, 1560},
+      {json{{"elo", 100}, {"sigma", 1}}, true, 100},
+      {json{{"elo", 3400}, {"sigma", 1000}}, true, 3400},
+      {nullptr, true, std::nullopt},
+      {json{{"elo", 99}, {"sigma", 140}}, false, std::nullopt},
+      {json{{"elo", 3401}, {"sigma", 140}}, false, std::nullopt},
+      {json{{"elo", 1560}, {"sigma", 0}}, false, std::nullopt},
+      {json{{"elo", 1560}, {"sigma", 1001}}, false, std::nullopt},
+      {json{{"elo", 1560.5}, {"sigma", 140}}, false, std::nullopt},
+      {json{{"elo", "1560"}, {"sigma", 140}}, false, std::nullopt},
+      {json{{"elo", true}, {"sigma", 140}}, false, std::nullopt},
+      {json{{"elo", 1560}}, false, std::nullopt},
+      {json{{"elo", int64_t(1) << 40}, {"sigma", 140}}, false, std::nullopt},
+      {json::array({1560, 140}), false, std::nullopt},
+      {json(1560), false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    json request = base;
+    request["prior"] = c.prior;
+    GameSetup setup;
+    std::string error;
+    EXPECT_EQ(readGameRequest(request, true, setup, error), c.accepted) << c.prior.dump();
+    if (c.accepted) {
+      ASSERT_EQ(setup.prior.has_value(), c.elo.has_value()) << c.prior.dump();
+      if (c.elo) {
+        EXPECT_EQ(setup.prior->elo, *c.elo);
+      }
+    } else {
+      EXPECT_NE(error.find("prior must be"), std::string::npos) << error;
+      EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+  }
+  GameSetup without;
+  std::string error;
+  ASSERT_TRUE(readGameRequest(base, true, without, error)) << error;
+  EXPECT_FALSE(without.prior.has_value());
 }
 
 }  // namespace

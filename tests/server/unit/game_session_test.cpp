@@ -1,5 +1,5 @@
 // Games with a real engine process behind them: move checks, the engine's replies, time
-// forfeits, a killed engine, the busy limit and idle expiry.
+// forfeits, a killed engine, the player's stated rating, the busy limit and idle expiry.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -186,6 +186,31 @@ TEST(GameSession, AnEngineThatBreaksTheProtocolEndsTheGameWithAReason) {
     EXPECT_EQ(shot.end.reason, EndReason::Engine) << c.script;
     EXPECT_NE(shot.end.message.find(c.messagePart), std::string::npos) << shot.end.message;
     EXPECT_TRUE(shot.moves.empty()) << c.script;
+  }
+}
+
+TEST(GameSession, APriorIsStatedToTheEngineBeforeTheGameBegins) {
+  const struct {
+    std::optional<PlayerPrior> prior;
+    bool opensWithE4;
+  } cases[] = {{PlayerPrior{1560, 140}, true}, {PlayerPrior{1561, 140}, false}, {std::nullopt, false}};
+  for (const auto& c : cases) {
+    EngineSettings engine = quickEngine();
+    engine.path = std::string(TESTS_DIR) + "/server/fixtures/opponent_stated_elo.sh";
+    GameSetup setup = setupFor(BLACK);
+    setup.prior = c.prior;
+    GameSession game("k", setup, engine);
+    std::string error;
+    ASSERT_EQ(game.begin(error), BeginOutcome::Started) << error;
+    const GameSnapshot shot = waitFor(game, [](const GameSnapshot& s) { return !s.thinking; });
+    const std::string what = c.prior ? std::to_string(c.prior->elo) : "no prior";
+    if (c.opensWithE4) {
+      ASSERT_EQ(shot.moves.size(), 1u) << what << ": " << shot.end.message;
+      EXPECT_EQ(shot.moves[0], "e2e4") << what;
+    } else {
+      EXPECT_EQ(shot.end.reason, EndReason::Engine) << what;
+      EXPECT_TRUE(shot.moves.empty()) << what;
+    }
   }
 }
 

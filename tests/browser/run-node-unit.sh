@@ -5,4 +5,5 @@ if ! command -v node >/dev/null; then
   echo "SKIPPED: the page script tests need node; tools/install-browser-test.sh installs it"
   exit 77
 fi
-exec node --test "$(dirname "$0")/page_scripts_test.mjs"
+here="$(dirname "$0")"
+exec node --test "$here/page_scripts_test.mjs" "$here/history_scripts_test.mjs"

@@ -38,11 +38,18 @@ test('FEN reading: pieces, side to move, move number and kings', () => {
   assert.deepEqual([kingSquare(endgame.pieces, 'white'), kingSquare(endgame.pieces, 'black')], ['e1', 'a2']);
 });
 
-test('estimate text: a range until the estimate is firm, then the figure with its range', () => {
-  assert.equal(estimateText({ elo: 1650, low: 1450, high: 1850, firm: false, label: '1450-1850' }),
-    'Your live estimate: 1450 to 1850 Elo (not yet firm)');
-  assert.equal(estimateText({ elo: 1650, low: 1480, high: 1820, firm: true, label: '1650' }),
-    'Your live estimate: 1650 Elo (1480 to 1820)');
-  // A server without ranges: the figure it sends.
-  assert.equal(estimateText({ elo: 2900, label: '>2800' }), 'Your live estimate: >2800 Elo');
+test('estimate text: the band once the estimate is informative; the old lines from an engine without sigma', () => {
+  const population = { mean: 1500, sigma: 400, range_z: 1.28 };
+  const cases = [
+    [null, population, 'Your estimate: not enough moves yet'],
+    [{ elo: 1547, low: 1296, high: 1798, sigma: 420, informative: false }, population, 'Your estimate: not enough moves yet'],
+    [{ elo: 1547, low: 1296, high: 1798, sigma: 196, informative: true }, population, 'Your estimate: about 1550 (1300–1800)'],
+    [{ elo: 1544, low: 1304, high: 1785, sigma: 188, informative: true, firm: true, label: '1544' }, population, 'Your estimate: about 1540 (1300–1790)'],
+    // An engine that prints no sigma and no population: as before, figures unrounded.
+    [null, null, 'Your estimate: not enough moves yet'],
+    [{ elo: 1650, low: 1450, high: 1850, firm: false, label: '1450-1850' }, null, 'Your live estimate: 1450 to 1850 Elo (not yet firm)'],
+    [{ elo: 1650, low: 1480, high: 1820, firm: true, label: '1650' }, null, 'Your live estimate: 1650 Elo (1480 to 1820)'],
+    [{ elo: 2900, label: '>2800' }, undefined, 'Your live estimate: >2800 Elo'],
+  ];
+  for (const [estimate, known, shown] of cases) assert.equal(estimateText(estimate, known), shown, JSON.stringify(estimate));
 });

@@ -1,5 +1,5 @@
 // Plays the page in Debian's chromium against the real `talvek --serve`.
-// Usage: node play_page_test.mjs game|adaptive <talvek binary> <reports dir>
+// Usage: node play_page_test.mjs game|adaptive|history|storage <talvek binary> <reports dir>
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -11,6 +11,7 @@ import { expectFitsPhone, expectFlipTurnsBoard, expectOwnClockCountsDown } from 
 import { measureFirstLoad } from './page_load.mjs';
 import { expectPgnReplays } from './pgn_check.mjs';
 import { playOneMove, playerTurn, randomSource } from './player.mjs';
+import { historyCase, storageCase } from './history_case.mjs';
 
 const MAX_PLAYER_MOVES = 40;
 const SCREENSHOT_AT_MOVE = 10;
@@ -100,24 +101,24 @@ async function adaptiveCase(page, server, binary, reports) {
   const id = await startFromForm(page, { opponent: 'adaptive', color: 'white', clock: 'untimed' });
   await expectFitsPhone(page);
   assert.equal(await visible(page, '#estimate-line'), true, 'Adaptive shows the estimate line from the start');
-  assert.match(await text(page, '#estimate-text'), /waiting/, 'no estimate yet: the line says it waits');
+  assert.match(await text(page, '#estimate-text'), /not enough moves yet/, 'no estimate yet: the line says so');
   const random = randomSource(Number(process.env.TALVEK_BROWSER_SEED ?? 16));
   let state = await server.state(id);
   for (let played = 0; played < MAX_PLAYER_MOVES && state.result === null && !state.estimate; played += 1)
     state = await playOneMove(page, server, id, random, tapSquare);
   assert.ok(state.estimate, `an estimate after ${state.moves.length} plies`);
   const expected = await server.waitFor(id, s => !s.thinking, 'the engine reply');
-  // A range until the estimate is firm, then the figure beside its range.
+  // The band once the estimate is informative; before that the line says so.
   const estimate = expected.estimate;
   assert.ok(estimate.low <= estimate.elo && estimate.elo <= estimate.high, JSON.stringify(estimate));
-  const shown = `${estimate.low} to ${estimate.high}`;
-  await page.waitForFunction(range => document.getElementById('estimate-text').textContent.includes(range),
-    { timeout: 5000 }, shown);
-  const line = await text(page, '#estimate-text');
-  if (estimate.firm) assert.match(line, new RegExp(`: ${estimate.elo} Elo`), 'a firm estimate shows its figure');
-  else assert.match(line, /not yet firm/, 'before it is firm only the range is shown');
-  const points = await page.$eval('#sparkline', node => Number(node.dataset.points));
-  assert.equal(points, expected.estimate.history.length, 'sparkline points');
+  assert.ok(expected.population, `the engine's population: ${JSON.stringify(expected)}`);
+  // The line and a sparkline point per rated move, as the server has them.
+  const points = String(estimate.history.length);
+  const shown = estimate.informative ? `about ${Math.round(estimate.elo / 10) * 10} (` : 'not enough moves yet';
+  await page.waitForFunction((count, wanted) => document.getElementById('sparkline').dataset.points === count &&
+    document.getElementById('estimate-text').textContent.includes(wanted), { timeout: 10000 }, points, shown)
+    .catch(async () => assert.fail(`wanted "${shown}" and ${points} sparkline points, the page shows ` +
+      `"${await text(page, '#estimate-text')}" and ${await page.$eval('#sparkline', node => node.dataset.points)}`));
   console.log(`estimate line: ${await text(page, '#estimate-text')} after ${expected.moves.length} plies`);
   await page.screenshot({ path: path.join(reports, 'play-page-phone.png') });
 
@@ -140,8 +141,8 @@ async function reportPageOnFailure(browser, reports) {
 
 async function main() {
   const [caseName, binary, reports] = process.argv.slice(2);
-  const cases = { game: gameCase, adaptive: adaptiveCase };
-  if (!cases[caseName] || !binary || !reports) throw new Error('usage: play_page_test.mjs game|adaptive <talvek> <reports dir>');
+  const cases = { game: gameCase, adaptive: adaptiveCase, history: historyCase, storage: storageCase };
+  if (!cases[caseName] || !binary || !reports) throw new Error(`usage: play_page_test.mjs ${Object.keys(cases).join('|')} <talvek> <reports dir>`);
   fs.mkdirSync(reports, { recursive: true });
   const server = await startServer(binary);
   const browser = await puppeteer.launch({

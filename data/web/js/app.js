@@ -4,9 +4,12 @@ import { createGame, fetchBots, fetchGame, pgnUrl, resignGame, sendMove } from '
 import { createBoard, setBoardView } from './board.js';
 import { bannerWords } from './banner.js';
 import { paintClocks, startClockDisplay, syncClocks } from './clocks.js';
+import { priorFrom } from './combine.js';
 import { show } from './dom.js';
 import { renderEstimate } from './estimate.js';
 import { kingSquare, parseFen } from './fen.js';
+import { forgetHistory, openHistory, recordGame } from './history_store.js';
+import { combinedEstimate, renderHistory } from './history_view.js';
 import { renderMoves } from './moves.js';
 import { choosePromotion } from './promotion.js';
 import { fillSetup, presetStartFen, readSetup } from './setup.js';
@@ -22,6 +25,8 @@ const page = {
   sending: false,
   pollTimer: null,
   resignArmed: null,
+  history: openHistory(),
+  recorded: new Set(), // ids of the ended games already offered to the history
 };
 const board = createBoard($('board'), playerMove);
 
@@ -56,7 +61,7 @@ function render() {
   $('top-name').textContent = nameOf(top);
   $('bottom-name').textContent = nameOf(bottom);
   show($('thinking'), state.thinking && !over);
-  renderEstimate($('estimate-line'), $('estimate-text'), $('sparkline'), state);
+  renderEstimate({ line: $('estimate-line'), text: $('estimate-text'), sparkline: $('sparkline'), scale: $('estimate-scale') }, state);
   renderMoves($('moves'), state);
   show($('banner'), over);
   if (over) {
@@ -70,10 +75,29 @@ function render() {
   paintClocks();
 }
 
+function renderHistoryPanel() {
+  renderHistory({ section: $('history'), summary: $('history-summary'), plot: $('history-plot'),
+                  notice: $('history-notice'), forget: $('forget') }, page.history);
+}
+
+// A game that ended however it ended, with an estimate that says something about the player,
+// joins the history once.
+function recordEnded(state) {
+  if (state.end === null || page.recorded.has(state.id)) return;
+  page.recorded.add(state.id);
+  const { estimate, population } = state;
+  if (!estimate?.informative || !population) return;
+  const game = { date: new Date().toISOString(), estimate: estimate.elo, sigma: estimate.sigma, moves: estimate.moves };
+  const notice = recordGame(page.history, game, { mean: population.mean, sigma: population.sigma, rangeZ: population.range_z });
+  if (notice) status(notice);
+  renderHistoryPanel();
+}
+
 // Keeps the newest state of the current game; a slow poll answer never undoes a move.
 function accept(state) {
   const current = page.game;
   if (current && current.id === state.id && state.moves.length < current.moves.length) return;
+  recordEnded(state);
   page.game = state;
   syncClocks(state.clock, state.end !== null);
   render();
@@ -128,8 +152,14 @@ async function startGame(event) {
   try {
     // A game left unfinished is given up, so it holds no engine and no place on the server.
     const previous = page.game;
-    if (previous && !previous.end) await resignGame(previous.id).catch(() => {});
-    const state = await createGame(readSetup($('setup')));
+    if (previous && !previous.end) {
+      const ended = await resignGame(previous.id).catch(() => null);
+      if (ended) recordEnded(ended);
+    }
+    const settings = readSetup($('setup'));
+    const combined = combinedEstimate(page.history);
+    if (settings.opponent === 'adaptive' && combined) settings.prior = priorFrom(combined);
+    const state = await createGame(settings);
     status('');
     page.game = null;
     page.flipped = false;
@@ -168,6 +198,11 @@ function newGame() {
   $('setup').scrollIntoView({ behavior: 'smooth' });
 }
 
+function forget() {
+  forgetHistory(page.history);
+  renderHistoryPanel();
+}
+
 function flip() {
   page.flipped = !page.flipped;
   render();
@@ -178,6 +213,8 @@ async function init() {
   $('resign').addEventListener('click', resign);
   $('new-game').addEventListener('click', newGame);
   $('flip').addEventListener('click', flip);
+  $('forget').addEventListener('click', forget);
+  renderHistoryPanel();
   presetStartFen($('setup'), window.location.search);
   startClockDisplay(() => {
     const { top, bottom } = rowColours();

@@ -1,26 +1,37 @@
-// The player's live Elo estimate and a sparkline of how it moved over the game.
+// The player's live Elo estimate, shown as a band once it says something about the player,
+// and a sparkline of how it moved over the game.
 import { svgElement, show } from './dom.js';
 
 const WIDTH = 120;
 const HEIGHT = 32;
 const MARGIN = 3; // keeps the end dot inside the box
+// A range spans hundreds of Elo; figures to the unit would claim a precision they lack.
+const SHOWN_STEP = 10;
 
-export function renderEstimate(line, text, sparkline, state) {
-  const wanted = state.live_estimate || state.opponent.id === 'adaptive';
-  show(line, wanted);
-  if (!wanted) return;
-  const estimate = state.estimate;
-  if (!estimate) {
-    text.textContent = 'Live estimate: waiting for your first rated moves';
-    sparkline.replaceChildren();
-    return;
-  }
-  text.textContent = estimateText(estimate);
-  drawSparkline(sparkline, estimate.history ?? []);
+const rounded = elo => Math.round(elo / SHOWN_STEP) * SHOWN_STEP;
+
+// "about 1550 (1300–1800)"
+export function aboutText(elo, low, high) {
+  return `about ${rounded(elo)} (${rounded(low)}–${rounded(high)})`;
 }
 
-// The range until the estimate is firm, then the figure with its range.
-export function estimateText(estimate) {
+// elements: { line, text, sparkline, scale }; the scale note is shown with the band.
+export function renderEstimate(elements, state) {
+  const wanted = state.live_estimate || state.opponent.id === 'adaptive';
+  show(elements.line, wanted);
+  const banded = wanted && state.population != null && state.estimate?.informative === true;
+  show(elements.scale, banded);
+  if (!wanted) return;
+  elements.text.textContent = estimateText(state.estimate, state.population);
+  drawSparkline(elements.sparkline, state.estimate?.history ?? []);
+}
+
+// With the population the estimate was calibrated on, the band once the estimate is
+// informative; from an engine that prints no population, the range until the estimate is
+// firm and then the figure with its range. Nothing to show yet reads the same either way.
+export function estimateText(estimate, population) {
+  if (!estimate || (population && !estimate.informative)) return 'Your estimate: not enough moves yet';
+  if (population) return `Your estimate: ${aboutText(estimate.elo, estimate.low, estimate.high)}`;
   const hasRange = Number.isFinite(estimate.low) && Number.isFinite(estimate.high);
   if (!hasRange) return `Your live estimate: ${estimate.label ?? estimate.elo} Elo`;
   if (!estimate.firm) return `Your live estimate: ${estimate.low} to ${estimate.high} Elo (not yet firm)`;
@@ -30,6 +41,7 @@ export function estimateText(estimate) {
 function drawSparkline(svg, history) {
   if (history.length === 0) {
     svg.replaceChildren();
+    delete svg.dataset.points;
     return;
   }
   const low = Math.min(...history) - 50;

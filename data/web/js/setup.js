@@ -1,7 +1,7 @@
 // The new-game form: the opponent picker grouped by style, colour, clock, estimate, start FEN.
 const SPECIAL_DESCRIPTIONS = {
   full: 'The engine at full strength, no holding back.',
-  adaptive: 'Adjusts its play to keep the game close; your live estimate is always shown.',
+  adaptive: 'Adjusts its play to keep the game close; your live estimate is always shown, and it starts from your past games\' estimate when there is one.',
 };
 const DEFAULT_OPPONENT = 'v1200-normal';
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """gate-report.py on a few hand-written game lines: each row's figures, the verdicts of the
-full and the quick gate, the halves, what is ignored and what is refused. The expected figures
+full and the quick gate, the full gate's added games, the halves, what is ignored and what is
+refused. The expected figures
 are worked out by hand in the comments."""
 
 import json
@@ -62,7 +63,8 @@ UNREADABLE = ['{"white":"g-form-0123abcd","bla', json.dumps(game(5, "*", True)),
 
 
 def run(panel=PANEL, files=(FIRST_FILE, SECOND_FILE), options=(), fit=FIT, extra_lines=UNREADABLE,
-        logs=True):
+        logs=True, extension=()):
+    """extension: games logged in the log directory's subdirectory, as the gate's added games are."""
     with tempfile.TemporaryDirectory() as root:
         with open(os.path.join(root, "panel.txt"), "w") as f:
             f.write(panel)
@@ -78,6 +80,10 @@ def run(panel=PANEL, files=(FIRST_FILE, SECOND_FILE), options=(), fit=FIT, extra
                         f.write("\n" + "\n".join(extra_lines) + "\n")
             with open(os.path.join(log_dir, "job-00000.pgn"), "w") as f:
                 f.write("[Event x]\n")  # not a log: never read
+            if extension:
+                os.makedirs(os.path.join(log_dir, "extension"))
+                with open(os.path.join(log_dir, "extension", "job-00000.jsonl"), "w") as f:
+                    f.writelines(json.dumps(g) + "\n" for g in extension)
         done = subprocess.run([sys.executable, REPORT, os.path.join(root, "panel.txt"),
                                os.path.join(root, "fit.json"), log_dir, G, *options],
                               capture_output=True, text=True)
@@ -105,7 +111,7 @@ def line_starting(out, start):
 class FullGateTest(unittest.TestCase):
     def test_rows_scores_intervals_and_performances(self):
         code, out, err = run()
-        self.assertEqual(code, 1, err)
+        self.assertEqual(code, 3, err)
         (_, rows), = tables(out)
         # Wilson, z = 1.96, z^2 = 3.8416: centre (p + z^2/2n) / (1 + z^2/n), half width
         # z sqrt(p(1-p)/n + z^2/4n^2) / (1 + z^2/n).
@@ -118,14 +124,15 @@ class FullGateTest(unittest.TestCase):
         self.assertEqual(rows[("m2", "60+0.6")], ["2000 ± 60", "3/4", "100.0 % (43.8 to 100.0)",
                                                   "+3 =0 -0", "0 %", "30.5", "2280", "280", "open"])
         # m1 180+2: 0.5 of 2: centre 1.2104 / 2.9208 = 0.414, half 1.96 * 0.5778 / 2.9208 =
-        # 0.388; 25 % is out. 400 log10(1/3) = -191.
-        self.assertEqual(rows[("m1", "180+2")], ["1500 ± 40", "2/2", "25.0 % (2.7 to 80.2)",
-                                                 "+0 =1 -1", "50 %", "40.0", "1309", "191", "fail"])
+        # 0.388; 25 % is out, so two more games are planned. 400 log10(1/3) = -191.
+        self.assertEqual(rows[("m1", "180+2")], ["1500 ± 40", "2/4", "25.0 % (2.7 to 80.2)",
+                                                 "+0 =1 -1", "50 %", "40.0", "1309", "191", "open"])
         # 60+0.6: (0 + 279.6) / 2; all: (0 + 279.6 + 190.8) / 3.
         self.assertEqual(line_starting(out, "mean |"), "mean |performance - rating|: 60+0.6 140 "
                          "(2 of 2 rows), 180+2 191 (1 of 1 rows), all 157 (3 of 3 rows)")
-        self.assertEqual(line_starting(out, "verdict:"), "verdict: fail (m1 180+2)")
-        self.assertEqual(line_starting(out, "games:"), "games: 9 of 10 played")
+        self.assertEqual(line_starting(out, "verdict:"),
+                         "verdict: open (2 of 3 rows still playing; none fails)")
+        self.assertEqual(line_starting(out, "games:"), "games: 9 of 12 played")
 
     def test_traces_the_counted_games_to_their_revisions_and_parameters(self):
         _, out, _ = run()
@@ -174,8 +181,14 @@ class VerdictTest(unittest.TestCase):
         ([1, 1, 1], 4, False, "open"),
         ([1] * 7 + [0] * 13, 20, False, "pass"),  # 35 % exactly
         ([1] * 13 + [0] * 7, 20, False, "pass"),  # 65 % exactly
-        ([1] * 6 + [0.5] + [0] * 13, 20, False, "fail"),  # 32.5 %
-        ([1] * 14 + [0] * 6, 20, False, "fail"),  # 70 %
+        # Outside after the full games: as many again, and all of them decide.
+        ([1] * 6 + [0.5] + [0] * 13, 20, False, "open"),  # 32.5 %
+        ([1] * 14 + [0] * 6, 20, False, "open"),  # 70 %
+        ([1] * 14 + [0] * 6 + [0.5] * 20, 20, False, "pass"),  # then 50 %: 60 % over 40
+        ([1] * 14 + [0] * 6 + [1] * 14 + [0] * 6, 20, False, "fail"),  # 70 % over 40
+        ([1] * 6 + [0.5] + [0] * 13 + [1] * 8 + [0] * 12, 20, False, "pass"),  # 36.25 %
+        ([1] * 6 + [0.5] + [0] * 13 + [1] * 7 + [0] * 13, 20, False, "fail"),  # 33.75 %
+        ([1] * 13 + [0] * 7 + [0] * 20, 20, False, "pass"),  # inside: later games not counted
         ([1, 1], 2, True, "pass"),  # 34.2 to 100: two wins show nothing
         ([0, 0, 0], 3, True, "pass"),  # 0 to 56.2
         ([0] * 8, 8, True, "fail"),  # 0 to 32.4: eight losses do
@@ -197,6 +210,29 @@ class VerdictTest(unittest.TestCase):
                 self.assertEqual(rows[("m3", "60+0.6")][-1], verdict)
                 self.assertEqual(code, {"pass": 0, "fail": 1, "open": 3}[verdict], err)
                 self.assertTrue(line_starting(out, "verdict:").startswith(f"verdict: {verdict}"))
+
+
+class ExtensionsTest(unittest.TestCase):
+    def test_lists_the_added_games(self):
+        # m3 scores 3 of 4 (75 %): games 4 to 7 are added, played or not (5 is logged in the
+        # subdirectory), so that the list does not change as they are played.
+        panel = "member m3 60+0.6 4 2\nmember m4 60+0.6 4 2\n"
+        fit = {"participants": FIT["participants"] + [{"id": "m4", "rating": 1200, "games": 9}]}
+        inside = [game(g, "1-0" if g % 2 == 0 else "0-1", True, "m4") for g in range(4)]
+        logged = member_games([1, 1, 0.5, 0.5]) + inside
+        code, out, err = run(panel, [logged], ["--extensions"], fit=fit, extra_lines=[],
+                             extension=[game(5, "1-0", True, "m3")])
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out, "".join(f"job {G} m3 60+0.6 {g} 1\n" for g in (4, 5, 6, 7)))
+        # The report counts the added game and waits for the rest.
+        _, out, _ = run(panel, [logged], fit=fit, extra_lines=[],
+                        extension=[game(5, "1-0", True, "m3")])
+        (_, rows), = tables(out)
+        self.assertEqual(rows[("m3", "60+0.6")][1], "5/8")
+        self.assertEqual(rows[("m4", "60+0.6")][1:2] + rows[("m4", "60+0.6")][-1:], ["4/4", "pass"])
+        # The quick gate adds nothing.
+        self.assertEqual(run(panel, [logged], ["--extensions", "--quick"], fit=fit,
+                             extra_lines=[])[1], "")
 
 
 class HalvesTest(unittest.TestCase):

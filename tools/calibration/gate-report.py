@@ -3,6 +3,7 @@
 
     tools/calibration/gate-report.py <panel.txt> <fit.json> <logDir> <adaptive id> [--quick] [--halves]
     tools/calibration/gate-report.py --check <panel.txt> <fit.json> <logDir> <adaptive id>
+    tools/calibration/gate-report.py --extensions <panel.txt> <fit.json> <logDir> <adaptive id>
 
 One row per panel line (`member <id> <clock> <full games> <quick games>`): the member's rating
 (with its 95 % margin) from the fit JSON of `talvek --calibrate fit`, the games played of those
@@ -15,7 +16,8 @@ performance rating (the member's rating + 400 log10(p / (1 - p)), p clipped to
 member's rating ("off by").
 
 A row is open until all its planned games are played. Then the full gate passes it when the
-score lies within 35-65 %; the quick gate, whose few games say little, fails it only when the
+score lies within 35-65 %; a row whose full games score outside that gets as many games again,
+and all of them decide. The quick gate, whose few games say little, fails a row only when the
 whole interval lies outside 35-65 %.
 
 The games of a row are those of the pairing <adaptive id> against the member at the row's
@@ -25,6 +27,12 @@ the log directory are counted as ignored, and lines that do not read as a game a
 and so on) and for those of the other ten (games 20-39, ...).
 
 --check reads only the panel and the ratings, as the gate does before it plays a game.
+--extensions prints, as campaign job lines, every game the full gate's rule adds ("job
+<adaptive id> <member> <clock> <game> 1", played or not, so that the list stays the same from
+one sitting to the next once the full games are in), and nothing else.
+
+Every *.jsonl file under <logDir> counts, in subdirectories too (the gate keeps the added
+games' logs in <logDir>/extension).
 
 Exit status: 0 every row passes, 1 some row fails, 3 no row fails but some are open, 2 bad
 input (one line on stderr). Python 3 standard library only.
@@ -122,7 +130,7 @@ def read_logs(log_dir):
     if not os.path.isdir(log_dir):
         raise BadInput(f"{log_dir}: no such directory")
     games, unreadable = [], 0
-    for path in sorted(glob.glob(os.path.join(log_dir, "*.jsonl"))):
+    for path in sorted(glob.glob(os.path.join(log_dir, "**", "*.jsonl"), recursive=True)):
         with open(path, errors="replace") as f:
             for line in f:
                 if not line.strip():
@@ -135,21 +143,36 @@ def read_logs(log_dir):
     return games, unreadable
 
 
-def assign(rows, games, adaptive, planned_of):
-    """Each row's games ({game number: game}); the count of ignored and of repeated games."""
+def assign(rows, games, adaptive, quick):
+    """Each row's games ({game number: game}) and planned count; the count of ignored and of
+    repeated games."""
     by_pairing = {(row["member"], clock_key(row["clock"])): row for row in rows}
     for row in rows:
         row["games"] = {}
-    ignored = repeated = 0
+    repeated = 0
+    reach = (lambda row: row["quick"]) if quick else (lambda row: 2 * row["full"])
     for game in games:
         row = by_pairing.get((game["b"], clock_key(game["clock"]))) if game["a"] == adaptive else None
-        if row is None or not 0 <= game["game"] < planned_of(row):
-            ignored += 1
-        elif game["game"] in row["games"]:
-            repeated += 1
-        else:
-            row["games"][game["game"]] = game
-    return ignored, repeated
+        if row is not None and 0 <= game["game"] < reach(row):
+            if game["game"] in row["games"]:
+                repeated += 1
+            else:
+                row["games"][game["game"]] = game
+    for row in rows:
+        row["planned"] = row["quick"] if quick else row["full"] * (2 if extended(row, adaptive) else 1)
+        row["games"] = {n: g for n, g in row["games"].items() if n < row["planned"]}
+    counted = sum(len(row["games"]) for row in rows)
+    return len(games) - counted - repeated, repeated
+
+
+def extended(row, adaptive):
+    """The full gate's rule: a row whose full games are all played and score outside LOW-HIGH %
+    plays as many again."""
+    base = [row["games"].get(n) for n in range(row["full"])]
+    if None in base:
+        return False
+    half_points = round(2 * sum(adaptive_points(g, adaptive) for g in base))
+    return not 2 * LOW * row["full"] <= 100 * half_points <= 2 * HIGH * row["full"]
 
 
 def adaptive_points(game, adaptive):
@@ -198,8 +221,7 @@ def table(rows, ratings, adaptive, quick, keep=lambda g: True):
     """Prints one table and its mean distances; returns the rows' figures and counted games."""
     header = ["member", "clock", "rating", "games", "score (95 % interval)", "+ = -", "draws",
               "moves", "performance", "off by", "verdict"]
-    planned = [(row, [g for g in range(row["quick"] if quick else row["full"]) if keep(g)])
-               for row in rows]
+    planned = [(row, [g for g in range(row["planned"]) if keep(g)]) for row in rows]
     planned = [(row, numbers) for row, numbers in planned if numbers]  # a half quick leaves out
     if not planned:
         print("no games planned")
@@ -255,6 +277,8 @@ def main(argv):
                         help="also the tables of the book's first ten openings and the other ten")
     parser.add_argument("--check", action="store_true",
                         help="only check the panel and the ratings (exit 0, or 2 and the problem)")
+    parser.add_argument("--extensions", action="store_true",
+                        help="only print the job lines of the games the full gate's rule adds")
     args = parser.parse_args(argv[1:])
     try:
         rows = read_panel(args.panel)
@@ -265,8 +289,12 @@ def main(argv):
     except BadInput as e:
         print(f"gate-report: {e}", file=sys.stderr)
         return 2
-    ignored, repeated = assign(rows, games, args.adaptive,
-                               lambda row: row["quick"] if args.quick else row["full"])
+    ignored, repeated = assign(rows, games, args.adaptive, args.quick)
+    if args.extensions:
+        for row in rows:
+            for number in range(row["full"], 0 if args.quick else row["planned"]):
+                print(f"job {args.adaptive} {row['member']} {row['clock']} {number} 1")
+        return 0
     kind = "quick" if args.quick else "full"
     print(f"Adaptive gate ({kind}) of {args.adaptive}: Adaptive's score against each member, "
           f"pass within {LOW} to {HIGH} %" + (" (the whole interval outside fails)" if args.quick

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# adaptive-gate.sh end to end on a tiny panel of two fast internal levels: a form plays it and
-# the table comes out, the same command again plays nothing, a changed form is refused, --pin
+# adaptive-gate.sh end to end on a tiny panel of two fast internal levels: a form plays it, a
+# member it scores outside 35-65 % against gets two games more, and the table comes out; the
+# same command again plays nothing, a changed form is refused, --pin
 # gives each game a core of its own, and bad input is one line with status 2.
 # Usage: adaptive_gate_test.sh <talvek>
 set -euo pipefail
@@ -37,12 +38,34 @@ pairings="$(cat "$logs"/*.jsonl | sed -n 's/.*"a":"\([^"]*\)","b":"\([^"]*\)","c
   fail "games: $pairings"
 grep -q "^participant $id 2000 talvek .*AdaptiveFile=$WORK/form.txt Adaptive=true$" "$WORK/gate/gate.campaign" ||
   fail "campaign: $(cat "$WORK/gate/gate.campaign")"
+# Adaptive's points in a member's games "<first> <last>" (numbers) of the logs under a directory.
+points() {
+  cat "$1"/*.jsonl 2>/dev/null | python3 -c '
+import json, sys
+member, first, last = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+total = 0
+for line in sys.stdin:
+    g = json.loads(line)
+    if g["b"] == member and first <= g["game"] <= last:
+        score = {"1-0": 1, "0-1": 0, "1/2-1/2": 0.5}[g["result"]]
+        total += score if g["white"] == g["a"] else 1 - score
+print(total)' "$2" "$3" "$4"
+}
+new=4
 for member in n0 n350; do
-  grep -qE "^\| $member \| 2\+0\.02 \| [0-9]+ ± [0-9]+ \| 2/2 \| [0-9.]+ % " "$WORK/first.out" ||
-    fail "no row of $member: $(cat "$WORK/first.out")"
+  base="$(points "$logs" "$member" 0 1)"
+  added="$(cat "$logs"/extension/*.jsonl 2>/dev/null | grep -c "\"b\":\"$member\"" || true)"
+  if [ "$base" = 1 ]; then games=2/2 want=0; else games=4/4 want=2; fi  # 50 %, or outside
+  [ "$added" = "$want" ] || fail "$member scored $base of 2: $added games added"
+  numbers="$(cat "$logs"/extension/*.jsonl 2>/dev/null | grep "\"b\":\"$member\"" |
+    sed 's/.*"game":\([0-9]*\),.*/\1/' | sort | tr '\n' ' ')"
+  [ "$want" = 0 ] || [ "$numbers" = "2 3 " ] || fail "$member's added games: $numbers"
+  new=$((new + want))
+  grep -qE "^\| $member \| 2\+0\.02 \| [0-9]+ ± [0-9]+ \| $games \| [0-9.]+ % " "$WORK/first.out" ||
+    fail "no row of $member with $games games: $(cat "$WORK/first.out")"
 done
 grep -q '^verdict: \(pass\|fail\)' "$WORK/first.out" || fail "no verdict: $(cat "$WORK/first.out")"
-grep -q '^time: this sitting [0-9:]* (4 new games); in all [0-9:]* over 1 sitting$' "$WORK/first.out" ||
+grep -q "^time: this sitting [0-9:]* ($new new games); in all [0-9:]* over 1 sitting\$" "$WORK/first.out" ||
   fail "time: $(cat "$WORK/first.out")"
 # Adaptive's levels move by more than the built-in step only under this form.
 steps="$(cat "$logs"/*.jsonl | python3 -c '
@@ -54,13 +77,14 @@ for line in sys.stdin:
 print(most)')"
 [ "$steps" -gt 100 ] && [ "$steps" -le 300 ] || fail "largest level step $steps"
 
-before="$(cat "$logs"/*.jsonl | md5sum)"
+before="$(cat "$logs"/*.jsonl "$logs"/extension/*.jsonl 2>/dev/null | md5sum)"
 again=0
 "$gate" "${options[@]}" > "$WORK/again.out" 2>&1 || again=$?
 [ "$again" = "$status" ] || fail "status $again the second time, $status the first"
 grep -q '^time: this sitting [0-9:]* (0 new games); in all [0-9:]* over 2 sittings$' "$WORK/again.out" ||
   fail "resumed: $(cat "$WORK/again.out")"
-[ "$(cat "$logs"/*.jsonl | md5sum)" = "$before" ] || fail "the second run changed the logs"
+[ "$(cat "$logs"/*.jsonl "$logs"/extension/*.jsonl 2>/dev/null | md5sum)" = "$before" ] ||
+  fail "the second run changed the logs"
 [ "$(wc -l < "$WORK/gate/sittings")" = 2 ] || fail "sittings: $(cat "$WORK/gate/sittings")"
 
 printf 'level_step 250\n' > "$WORK/form.txt"
@@ -68,7 +92,8 @@ changed=0
 "$gate" "${options[@]}" > "$WORK/changed.out" 2>&1 || changed=$?
 [ "$changed" = 2 ] && [ "$(wc -l < "$WORK/changed.out")" = 1 ] &&
   grep -q "planned for another gate" "$WORK/changed.out" || fail "changed form: $(cat "$WORK/changed.out")"
-[ "$(cat "$logs"/*.jsonl | md5sum)" = "$before" ] || fail "the refused run changed the logs"
+[ "$(cat "$logs"/*.jsonl "$logs"/extension/*.jsonl 2>/dev/null | md5sum)" = "$before" ] ||
+  fail "the refused run changed the logs"
 
 # --pin: every job on one core of its own, cores 0 and 1 (within this test's own cores).
 cat > "$WORK/pinned-talvek" <<WRAP
@@ -97,4 +122,4 @@ no rating for panel member n350|--ratings $WORK/one.json
 --pin is for this machine's cores|--runner slurm --pin 0
 CASES
 [ ! -e "$WORK/bad/logs" ] || fail "a refused gate played"
-echo "PASS: adaptive gate of 4 games, resumed with 0 new, changed form refused, pinned, bad input"
+echo "PASS: adaptive gate of $new games, resumed with 0 new, changed form refused, pinned, bad input"

@@ -7,7 +7,9 @@
 #       [--panel FILE] [--participants FILE] [--max-plies N]
 #
 # The form's id is its name and the start of its sha256 (g-adaptive-1a2b3c4d), so that another
-# form never plays under an id that has played. The campaign goes to <out>/gate.campaign and
+# form never plays under an id that has played. In the full gate a member whose games score
+# outside 35-65 % gets as many games again (<out>/jobs-added, logged in <out>/logs/extension),
+# and all of them decide. The campaign goes to <out>/gate.campaign and
 # its jobs to <out>/jobs; run again with the same arguments, the gate resumes where it stopped
 # (Ctrl-C loses at most the games in progress), and it refuses an <out> planned for another
 # campaign. Each sitting's wall time is kept in <out>/sittings. The engine is TALVEK (default
@@ -129,7 +131,7 @@ fi
 
 logs="$out/logs"
 mkdir -p "$logs"
-recorded() { cat "$logs"/*.jsonl 2>/dev/null | grep -c '"result"' || true; }
+recorded() { cat "$logs"/*.jsonl "$logs"/extension/*.jsonl 2>/dev/null | grep -c '"result"' || true; }
 clock() { printf '%d:%02d:%02d' $(($1 / 3600)) $(($1 / 60 % 60)) $(($1 % 60)); }
 before="$(recorded)"
 start="$(date +%s)"
@@ -147,12 +149,29 @@ end_sitting() {
 }
 trap 'end_sitting; echo "$me: interrupted; the same command resumes"; exit 130' INT TERM
 
+# run_jobs <job list> <log dir>
+run_jobs() {
+  mkdir -p "$2"
+  case "$runner" in
+    local) "$talvek" --calibrate run "$1" "$workers" "$2" ;;
+    parallel) PIN_FROM="$pin" TALVEK="$talvek" "$here/parallel-campaign.sh" "$1" "$2" -j "$workers" ;;
+    slurm) TALVEK="$talvek" "$here/slurm-campaign.sh" "$1" "$2" --wait ;;
+  esac
+}
+
 status=0
-case "$runner" in
-  local) "$talvek" --calibrate run "$out/jobs" "$workers" "$logs" || status=$? ;;
-  parallel) PIN_FROM="$pin" TALVEK="$talvek" "$here/parallel-campaign.sh" "$out/jobs" "$logs" -j "$workers" || status=$? ;;
-  slurm) TALVEK="$talvek" "$here/slurm-campaign.sh" "$out/jobs" "$logs" --wait || status=$? ;;
-esac
+run_jobs "$out/jobs" "$logs" || status=$?
+if [ "$quick" -eq 0 ] && [ "$status" -eq 0 ]; then
+  added="$(python3 "$here/gate-report.py" --extensions "$panel" "$ratings" "$logs" "$id")" ||
+    bad "cannot list the added games"
+  if [ -n "$added" ]; then
+    { echo "# the games added for the members outside 35-65 %, written by $me"
+      grep -v '^job \|^# calibration job list' "$out/jobs"
+      printf '%s\n' "$added"; } > "$out/jobs-added"
+    echo "$me: $(grep -c . <<< "$added") games added for the members outside 35-65 %"
+    run_jobs "$out/jobs-added" "$logs/extension" || status=$?
+  fi
+fi
 end_sitting
 trap - INT TERM
 [ "$status" -eq 0 ] || echo "$me: the $runner runner stopped with status $status; the same command resumes"

@@ -171,14 +171,4 @@ std::optional<GameEstimate> game_estimate(const std::vector<RatedMove>& moves,
   return result;
 }
 
-std::optional<GameEvidence> game_evidence(const GameEstimate& estimate,
-                                          const TrackerCalibration& c) {
-  const double t2 = c.population_sigma * c.population_sigma;
-  const double s2 = estimate.sigma * estimate.sigma;
-  if (s2 >= t2) return std::nullopt;
-  const double v = t2 * s2 / (t2 - s2);
-  return GameEvidence{c.population_mean + (estimate.estimate - c.population_mean) * (t2 + v) / t2,
-                      std::sqrt(v)};
-}
-
 }  // namespace talvek::adaptive

@@ -93,18 +93,4 @@ constexpr double ESTIMATE_MAX = 3400;
 std::optional<GameEstimate> game_estimate(const std::vector<RatedMove>& moves,
                                           const TrackerCalibration& calibration);
 
-// What the game alone says of the player: the estimate is the population's figure moved toward
-// the game's evidence by the share of the evidence's precision, so with the population's mean m,
-// standard deviation t and the estimate's sigma s the evidence has variance v = t^2 s^2 /
-// (t^2 - s^2) and reads m + (E - m) (t^2 + v) / t^2. Weighing a game beside another prior, or
-// beside other games, takes this in place of the estimate, which counts the population already.
-struct GameEvidence {
-  double reading = 0;
-  double sigma = 0;
-};
-
-// None when the estimate tells nothing (its sigma at the population's).
-std::optional<GameEvidence> game_evidence(const GameEstimate& estimate,
-                                          const TrackerCalibration& calibration);
-
 }  // namespace talvek::adaptive

@@ -25,17 +25,17 @@ double beyond(double standing, double from, double cap, double gain) {
   return std::copysign(gain * std::min(past, cap - from), standing);
 }
 
-// The evidence's weight 1 / sigma^2, estimate_spread added to its sigma in quadrature.
-double evidenceWeight(const GameEvidence& evidence, const AdaptiveParams& p) {
-  const double sigma = std::hypot(evidence.sigma, p.estimateSpread);
+// The estimate's weight 1 / sigma^2, estimate_spread added to its sigma in quadrature.
+double estimateWeight(const GameEstimate& estimate, const AdaptiveParams& p) {
+  const double sigma = std::hypot(estimate.sigma, p.estimateSpread);
   return 1 / (sigma * sigma);
 }
 
-// The weight 1 / sigma^2 of prior and evidence together.
-double anchorWeight(double priorSigma, const std::optional<GameEvidence>& evidence,
+// The weight 1 / sigma^2 of prior and estimate together.
+double anchorWeight(double priorSigma, const std::optional<GameEstimate>& estimate,
                     const AdaptiveParams& p) {
   const double priorWeight = 1 / (priorSigma * priorSigma);
-  return evidence ? priorWeight + evidenceWeight(*evidence, p) : priorWeight;
+  return estimate ? priorWeight + estimateWeight(*estimate, p) : priorWeight;
 }
 
 // How much a witness of the board weighs against the anchor's 1/sigma^2: the standing's scatter
@@ -76,12 +76,12 @@ const char* levelRuleName(LevelRule rule) {
   return "?";
 }
 
-double targetLevel(double prior, double priorSigma, const std::optional<GameEvidence>& evidence,
+double targetLevel(double prior, double priorSigma, const std::optional<GameEstimate>& estimate,
                    const AdaptiveParams& p) {
-  if (!evidence) return prior;
+  if (!estimate) return prior;
   const double priorWeight = 1 / (priorSigma * priorSigma);
-  const double weight = evidenceWeight(*evidence, p);
-  return (prior * priorWeight + evidence->reading * weight) / (priorWeight + weight);
+  const double weight = estimateWeight(*estimate, p);
+  return (prior * priorWeight + estimate->estimate * weight) / (priorWeight + weight);
 }
 
 double edgeShift(double standing, const AdaptiveParams& p) {
@@ -121,9 +121,9 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& in, const Adaptiv
     s.taken = in.standings.size();
     s.edge = edgeShift(in.standings.back(), p);
   }
-  terms.anchor = targetLevel(in.prior, in.priorSigma, in.evidence, p);
+  terms.anchor = targetLevel(in.prior, in.priorSigma, in.estimate, p);
   {
-    const double anchored = anchorWeight(in.priorSigma, in.evidence, p);
+    const double anchored = anchorWeight(in.priorSigma, in.estimate, p);
     const double w = witnessWeight(p);
     const double strength = (terms.anchor * anchored + s.witnessSum * w) /
                             (anchored + s.witnesses * w);
@@ -187,12 +187,10 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
   input.ply = ply;
   input.lastMeasuredLabel = lastMeasuredLabel();
   LevelStep step;
-  std::optional<GameEstimate> estimate;
   {
     std::lock_guard lock(tracker_mutex());
     const PerformanceTracker& tracker = performance_tracker();
-    estimate = tracker.estimate(opponent);
-    if (estimate) input.evidence = game_evidence(*estimate, tracker_calibration());
+    input.estimate = tracker.estimate(opponent);
     for (const RatedMove& move : tracker.rated[opponent]) input.standings.push_back(move.played);
     step = nextLevel(player_level(), input, params);
     step.state.colour = opponent;
@@ -212,9 +210,9 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
   const LevelTerms& t = step.terms;
   out << "info string player level " << label << " internal " << internalLevelText(internal)
       << " estimate ";
-  if (estimate)
-    out << std::lround(estimate->estimate) << " range " << std::lround(estimate->low) << ".."
-        << std::lround(estimate->high);
+  if (input.estimate)
+    out << std::lround(input.estimate->estimate) << " range " << std::lround(input.estimate->low)
+        << ".." << std::lround(input.estimate->high);
   else
     out << "none";
   out << " balance " << std::lround(level.balance) << " anchor " << std::lround(t.anchor)

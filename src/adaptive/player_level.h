@@ -76,8 +76,7 @@ struct LevelState {
 struct LevelInput {
   double prior = 0;
   double priorSigma = 1;
-  // What the player's game alone says of them (game_evidence), none before a counted move.
-  std::optional<GameEvidence> evidence;
+  std::optional<GameEstimate> estimate;  // the player's, none before a counted move
   // The player's standing (cp, their view) after each of their rated moves of the game so far.
   std::vector<double> standings;
   int64_t ply = 0;
@@ -99,11 +98,12 @@ struct LevelStep {
 // The next level. Pure: the same state, input and parameters give the same step.
 LevelStep nextLevel(const LevelState& state, const LevelInput& input, const AdaptiveParams& params);
 
-// Where the estimate points, weighing prior and the game's evidence by their certainty: the mean
-// of the two with weights 1 / sigma^2 (the prior alone without evidence). The evidence's sigma
-// has estimate_spread added in quadrature: the estimate was calibrated on people, and an engine
-// may play unlike any of them; the board's witnesses are weighed against the same.
-double targetLevel(double prior, double priorSigma, const std::optional<GameEvidence>& evidence,
+// Where the estimate points, weighing prior and estimate by their certainty: the mean of the
+// two with weights 1 / sigma^2 (the prior alone without an estimate). The estimate's sigma is
+// its whole one, the calibration's residual included, with estimate_spread added in
+// quadrature: that is how far it may be from the player, and the board's witnesses are weighed
+// against the same.
+double targetLevel(double prior, double priorSigma, const std::optional<GameEstimate>& estimate,
                    const AdaptiveParams& params);
 // The edge for a player who stands `standing` cp after their latest rated move.
 double edgeShift(double standing, const AdaptiveParams& params);

@@ -127,30 +127,6 @@ TEST(GameEstimate, MovesInDecidedPositionsDoNotCount) {
   EXPECT_EQ(game_estimate(moves, CALIBRATION)->moves, 13);
 }
 
-TEST(GameEstimate, TheEvidenceIsTheEstimateWithThePopulationTakenOut) {
-  // Evidence read r with sigma e, drawn toward the population 1500 +- 200 as a posterior is:
-  // the evidence comes back, whichever side of the mean and however sure.
-  const struct {
-    double reading, sigma;
-  } cases[] = {{2100, 300}, {900, 150}, {1500, 400}, {1620, 40}};
-  for (const auto& c : cases) {
-    const double t2 = 200.0 * 200, v = c.sigma * c.sigma;
-    GameEstimate e;
-    e.estimate = 1500 + (c.reading - 1500) * t2 / (t2 + v);
-    e.sigma = std::sqrt(t2 * v / (t2 + v));
-    const auto evidence = game_evidence(e, CALIBRATION);
-    ASSERT_TRUE(evidence) << c.reading;
-    EXPECT_NEAR(evidence->reading, c.reading, 1e-6);
-    EXPECT_NEAR(evidence->sigma, c.sigma, 1e-6);
-  }
-  // An estimate as wide as the population says nothing of the player.
-  GameEstimate vague;
-  vague.estimate = 1700;
-  vague.sigma = 200;
-  EXPECT_FALSE(game_evidence(vague, CALIBRATION));
-  EXPECT_FALSE(game_evidence(*game_estimate(repeated(1, 0), CALIBRATION), CALIBRATION));
-}
-
 TEST(GameEstimate, ReadsACalibrationFile) {
   std::istringstream in(GOOD_FILE);
   TrackerCalibration read;

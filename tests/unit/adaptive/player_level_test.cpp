@@ -46,11 +46,11 @@ LevelState playingAt(double level) {
 }
 
 LevelInput inputFor(double prior, std::vector<double> standings, int64_t ply,
-                    std::optional<GameEvidence> evidence = std::nullopt) {
+                    std::optional<GameEstimate> estimate = std::nullopt) {
   LevelInput in;
   in.prior = prior;
   in.priorSigma = P.neutralPriorSigma;
-  in.evidence = evidence;
+  in.estimate = estimate;
   in.standings = std::move(standings);
   in.ply = ply;
   in.lastMeasuredLabel = 2332;
@@ -94,35 +94,35 @@ TEST(PlayerLevel, TheAnchorWeighsPriorAndEstimateByTheirCertainty) {
   plain.estimateSpread = 0;
   EXPECT_DOUBLE_EQ(targetLevel(1500, 400, std::nullopt, plain), 1500);
   // Equal certainty: halfway.
-  EXPECT_DOUBLE_EQ(targetLevel(1500, 300, GameEvidence{2100, 300}, plain), 1800);
+  EXPECT_DOUBLE_EQ(targetLevel(1500, 300, estimateOf(2100, 300), plain), 1800);
   // An estimate twice as sure (sigma half): weight four to one.
-  EXPECT_DOUBLE_EQ(targetLevel(1500, 400, GameEvidence{2000, 200}, plain), 1900);
+  EXPECT_DOUBLE_EQ(targetLevel(1500, 400, estimateOf(2000, 200), plain), 1900);
   // A vague estimate hardly moves a stated rating.
-  EXPECT_LT(targetLevel(1400, P.statedPriorSigma, GameEvidence{2400, 2000}, plain), 1420);
+  EXPECT_LT(targetLevel(1400, P.statedPriorSigma, estimateOf(2400, 2000), plain), 1420);
   // The spread widens the estimate's sigma in quadrature: 0 and 300 with a spread of 300 weigh
   // as 300 and 424, so against a prior of sigma 300 halfway and a third of the way.
   AdaptiveParams spread;
   spread.estimateSpread = 300;
-  EXPECT_DOUBLE_EQ(targetLevel(1500, 300, GameEvidence{2100, 0}, spread), 1800);
-  EXPECT_NEAR(targetLevel(1500, 300, GameEvidence{2100, 300}, spread), 1700, 1e-9);
+  EXPECT_DOUBLE_EQ(targetLevel(1500, 300, estimateOf(2100, 0), spread), 1800);
+  EXPECT_NEAR(targetLevel(1500, 300, estimateOf(2100, 300), spread), 1700, 1e-9);
 }
 
 TEST(PlayerLevel, TheFirstMoveStartsAtThePriorAndEachLaterOneStepsAtMostOneStep) {
-  LevelStep step = nextLevel({}, inputFor(1500, {}, 0, GameEvidence{2400, 50}), P);
+  LevelStep step = nextLevel({}, inputFor(1500, {}, 0, estimateOf(2400, 50)), P);
   EXPECT_EQ(step.terms.rule, LevelRule::Start);
   EXPECT_DOUBLE_EQ(step.state.level, 1500 + concessions(P));
   // One wild estimate among firm ones cannot move the level by more than one step.
   for (int64_t ply = 2; ply <= 60; ply += 2) {
     const double before = step.state.level;
-    step = nextLevel(step.state, inputFor(1500, {}, ply, GameEvidence{ply == 40 ? 2800.0 : 1600.0, 150}), P);
+    step = nextLevel(step.state, inputFor(1500, {}, ply, estimateOf(ply == 40 ? 2800 : 1600, 150)), P);
     EXPECT_EQ(step.terms.rule, LevelRule::Follow);
     EXPECT_LE(std::abs(step.state.level - before), P.levelStep + 1e-9);
   }
   EXPECT_NEAR(step.state.level,
-              targetLevel(1500, P.neutralPriorSigma, GameEvidence{1600, 150}, P) + concessions(P),
+              targetLevel(1500, P.neutralPriorSigma, estimateOf(1600, 150), P) + concessions(P),
               P.levelStep + 1e-9);
   // The same position searched again keeps its level and takes no standing twice.
-  const LevelStep again = nextLevel(step.state, inputFor(1500, {}, 60, GameEvidence{3000, 10}), P);
+  const LevelStep again = nextLevel(step.state, inputFor(1500, {}, 60, estimateOf(3000, 10)), P);
   EXPECT_EQ(again.terms.rule, LevelRule::Repeat);
   EXPECT_DOUBLE_EQ(again.state.level, step.state.level);
 }
@@ -170,14 +170,14 @@ struct ModelGame {
   std::vector<double> standings;
 };
 
-ModelGame playModel(double rating, double prior, std::optional<GameEvidence> evidence, int moves) {
-  ModelGame game{nextLevel({}, inputFor(prior, {}, 0, evidence), P), {0}};
+ModelGame playModel(double rating, double prior, std::optional<GameEstimate> estimate, int moves) {
+  ModelGame game{nextLevel({}, inputFor(prior, {}, 0, estimate), P), {0}};
   for (int move = 1; move <= moves; ++move) {
     const LevelState& s = game.step.state;
     const double played = s.fullStrength ? P.fullStrengthLabel : s.level;
     const double drift = P.driftAtPar + P.driftPerElo * (rating - played);
     game.standings.push_back(std::clamp(game.standings.back() + drift, -1000.0, 1000.0));
-    game.step = nextLevel(s, inputFor(prior, game.standings, 2 * move, evidence), P);
+    game.step = nextLevel(s, inputFor(prior, game.standings, 2 * move, estimate), P);
   }
   return game;
 }
@@ -192,7 +192,7 @@ TEST(PlayerLevel, TheGameReadsEveryPlayerWhateverTheEstimateReadsAndBringsTheSta
     double rating, reads;
   } cases[] = {{700, 2400}, {1500, 2600}, {1500, 900}, {2200, 1200}, {2200, 2200}};
   for (const auto& c : cases) {
-    const ModelGame game = playModel(c.rating, P.neutralPrior, GameEvidence{c.reads, 450}, 100);
+    const ModelGame game = playModel(c.rating, P.neutralPrior, estimateOf(c.reads, 450), 100);
     const double strength = game.step.terms.anchor + game.step.state.balance;
     EXPECT_NEAR(strength, c.rating, 200) << c.rating << " read " << c.reads;
     EXPECT_LT(std::abs(game.standings.back()), P.engineLeadFrom + 150) << c.rating << " read " << c.reads;
@@ -236,7 +236,7 @@ TEST(PlayerLevel, FullStrengthHoldsUntilTheTargetFallsWellBelowTheMapsEnd) {
   AdaptiveParams form;
   form.driftAtPar = 0;
   const auto levelAfter = [&](const LevelState& s, double prior, int64_t ply) {
-    return nextLevel(s, inputFor(prior, {}, ply, GameEvidence{1200, 1e9}), form);
+    return nextLevel(s, inputFor(prior, {}, ply, estimateOf(1200, 1e9)), form);
   };
   LevelStep step = levelAfter({}, 2400, 0);
   EXPECT_TRUE(step.state.fullStrength);
@@ -338,7 +338,7 @@ TEST(PlayerLevel, TheReadingShiftsTheEstimateToWhereTheLevelReadsThePlayer) {
   EXPECT_DOUBLE_EQ(readingShift(s, estimateOf(1900, 300)), -200);
   EXPECT_DOUBLE_EQ(readingShift(s, std::nullopt), 0) << "nothing to shift";
   // The step sets it: a fresh game reads the anchor.
-  const LevelStep step = nextLevel({}, inputFor(1600, {}, 0, GameEvidence{2000, 600}), P);
+  const LevelStep step = nextLevel({}, inputFor(1600, {}, 0, estimateOf(2000, 600)), P);
   EXPECT_DOUBLE_EQ(step.state.strength, step.terms.anchor);
 }
 

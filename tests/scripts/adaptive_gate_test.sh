@@ -95,7 +95,13 @@ changed=0
 [ "$(cat "$logs"/*.jsonl "$logs"/extension/*.jsonl 2>/dev/null | md5sum)" = "$before" ] ||
   fail "the refused run changed the logs"
 
-# --pin: every job on one core of its own, cores 0 and 1 (within this test's own cores).
+# --pin: every job on one core of its own. The cores are two neighbours this test may use, or
+# its only one, so that it never takes a core another run's clocked games hold.
+read -r first width <<< "$(python3 -c '
+import os
+cores = sorted(os.sched_getaffinity(0))
+pair = next((c for c in cores if c + 1 in cores), None)
+print(*((pair, 2) if pair is not None else (cores[0], 1)))')"
 cat > "$WORK/pinned-talvek" <<WRAP
 #!/usr/bin/env bash
 [ "\${2:-}" != job ] || taskset -cp \$\$ | sed 's/.*: //' >> "$WORK/cores"
@@ -103,10 +109,12 @@ exec "$TALVEK" "\$@"
 WRAP
 chmod +x "$WORK/pinned-talvek"
 pinned=0
-TALVEK="$WORK/pinned-talvek" "$gate" "${options[@]}" --quick --out "$WORK/pinned" --pin 0 \
-  > "$WORK/pinned.out" 2>&1 || pinned=$?
+TALVEK="$WORK/pinned-talvek" "$gate" "${options[@]}" --quick --out "$WORK/pinned" --pin "$first" \
+  --workers "$width" > "$WORK/pinned.out" 2>&1 || pinned=$?
 [ "$pinned" -le 1 ] || fail "pinned: status $pinned: $(cat "$WORK/pinned.out")"
-[ "$(sort "$WORK/cores" | tr '\n' ' ')" = "0 1 " ] || fail "cores of the jobs: $(cat "$WORK/cores")"
+expected="$first $((first + width - 1)) "
+[ "$(sort -n "$WORK/cores" | tr '\n' ' ')" = "$expected" ] ||
+  fail "cores of the jobs: $(cat "$WORK/cores"), not $expected"
 
 while IFS='|' read -r expected args; do
   read -ra extra <<< "$args"

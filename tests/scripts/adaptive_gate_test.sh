@@ -19,7 +19,8 @@ fail() {
 # A level step far above the built-in 100, and no edges (what they change skips the step), so
 # the levels logged show that this form played.
 printf '# a form for the test\nlevel_step 300\nedge_gain 0\nengine_edge_gain 0\n' > "$WORK/form.txt"
-printf 'member n0 2+0.02 2 1\nmember n350 2+0.02 2 1\n' > "$WORK/panel.txt"
+# A clock at which the tracker has time to rate moves on a loaded machine too (a hundredth of it).
+printf 'member n0 4+0.04 2 1\nmember n350 4+0.04 2 1\n' > "$WORK/panel.txt"
 cat > "$WORK/fit.json" <<'FIT'
 {"participants": [{"id": "n0", "rating": 190, "margin95": 90, "games": 20},
                   {"id": "n350", "rating": 420, "margin95": 80, "games": 20}]}
@@ -33,7 +34,7 @@ status=0
 "$gate" "${options[@]}" > "$WORK/first.out" 2>&1 || status=$?
 [ "$status" -le 1 ] || fail "status $status: $(cat "$WORK/first.out")"
 logs="$WORK/gate/logs"
-pairings="$(cat "$logs"/*.jsonl | sed -n 's/.*"a":"\([^"]*\)","b":"\([^"]*\)","clock":"2+0.02","game":\([0-9]\),.*/\1 \2 \3/p' | sort)"
+pairings="$(cat "$logs"/*.jsonl | sed -n 's/.*"a":"\([^"]*\)","b":"\([^"]*\)","clock":"4+0.04","game":\([0-9]\),.*/\1 \2 \3/p' | sort)"
 [ "$pairings" = "$(printf '%s\n' "$id n0 0" "$id n0 1" "$id n350 0" "$id n350 1")" ] ||
   fail "games: $pairings"
 grep -q "^participant $id 2000 talvek .*AdaptiveFile=$WORK/form.txt Adaptive=true$" "$WORK/gate/gate.campaign" ||
@@ -61,7 +62,7 @@ for member in n0 n350; do
     sed 's/.*"game":\([0-9]*\),.*/\1/' | sort | tr '\n' ' ')"
   [ "$want" = 0 ] || [ "$numbers" = "2 3 " ] || fail "$member's added games: $numbers"
   new=$((new + want))
-  grep -qE "^\| $member \| 2\+0\.02 \| [0-9]+ ± [0-9]+ \| $games \| [0-9.]+ % " "$WORK/first.out" ||
+  grep -qE "^\| $member \| 4\+0\.04 \| [0-9]+ ± [0-9]+ \| $games \| [0-9.]+ % " "$WORK/first.out" ||
     fail "no row of $member with $games games: $(cat "$WORK/first.out")"
 done
 grep -q '^verdict: \(pass\|fail\)' "$WORK/first.out" || fail "no verdict: $(cat "$WORK/first.out")"

@@ -20,24 +20,35 @@ bool livePerformanceOn = false;
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
-std::string figure(const std::optional<GameEstimate>& e, double value) {
-  return e ? std::to_string(int(std::lround(value))) : std::string("none");
+// A figure of the estimate as a whole number, "none" before there is one.
+std::string figure(const std::optional<GameEstimate>& e, double GameEstimate::*member) {
+  return e ? std::to_string(int(std::lround((*e).*member))) : std::string("none");
 }
 
 // " <side>_estimate E <side>_low L <side>_high H <side>_firm B <side>_estimate_moves N", the
 // figures "none" before the side's first counted move.
 void writeEstimate(std::ostream& out, const char* side, const std::optional<GameEstimate>& e) {
-  out << ' ' << side << "_estimate " << figure(e, e ? e->estimate : 0) << ' ' << side << "_low "
-      << figure(e, e ? e->low : 0) << ' ' << side << "_high " << figure(e, e ? e->high : 0)
-      << ' ' << side << "_firm " << boolText(e && e->firm) << ' ' << side << "_estimate_moves "
-      << (e ? e->moves : 0);
+  out << ' ' << side << "_estimate " << figure(e, &GameEstimate::estimate) << ' ' << side
+      << "_low " << figure(e, &GameEstimate::low) << ' ' << side << "_high "
+      << figure(e, &GameEstimate::high) << ' ' << side << "_firm " << boolText(e && e->firm)
+      << ' ' << side << "_estimate_moves " << (e ? e->moves : 0);
 }
 
-// " <side>_sigma S <side>_informative B": the estimate's standard deviation, and whether its
-// range is narrower than the population's, so that a page can show it and combine games.
-void writeSpread(std::ostream& out, const char* side, const std::optional<GameEstimate>& e) {
-  out << ' ' << side << "_sigma " << figure(e, e ? e->sigma : 0) << ' ' << side
-      << "_informative " << boolText(e && e->informative);
+// " <side>_sigma S <side>_informative B" for both sides: the estimate's standard deviation, and
+// whether its range is narrower than the population's, so that a page can show it and combine
+// games; then the population the estimate was calibrated on and the range's width in sigmas.
+std::string spreadFields(const std::optional<GameEstimate> (&estimates)[2]) {
+  std::ostringstream out;
+  for (const int colour : {WHITE, BLACK}) {
+    const char* side = colour == WHITE ? "white" : "black";
+    const std::optional<GameEstimate>& e = estimates[colour];
+    out << ' ' << side << "_sigma " << figure(e, &GameEstimate::sigma) << ' ' << side
+        << "_informative " << boolText(e && e->informative);
+  }
+  const TrackerCalibration& calibration = tracker_calibration();
+  out << " population_mean " << std::lround(calibration.population_mean) << " population_sigma "
+      << std::lround(calibration.population_sigma) << " range_z " << calibration.range_z;
+  return out.str();
 }
 
 }  // namespace
@@ -115,7 +126,8 @@ std::optional<GameEstimate> PerformanceTracker::estimate(int colour) const {
   return game_estimate(rated[colour], tracker_calibration());
 }
 
-std::string PerformanceTracker::report(bool active) const {
+std::string PerformanceTracker::report(bool active,
+                                       const std::optional<GameEstimate> (&estimates)[2]) const {
   const char* status = !active                              ? "disabled"
                        : !pending.empty()                   ? "pending"
                        : samples[WHITE] + samples[BLACK] == 0 ? "initial"
@@ -128,18 +140,8 @@ std::string PerformanceTracker::report(bool active) const {
        << pending.size() << " revision " << revision << " skipped " << skipped
        << " white_lossguard " << boolText(rating[WHITE].loss_guard) << " black_lossguard "
        << boolText(rating[BLACK].loss_guard) << " status " << status;
-  writeEstimate(line, "white", estimate(WHITE));
-  writeEstimate(line, "black", estimate(BLACK));
-  return line.str();
-}
-
-std::string PerformanceTracker::spread_report() const {
-  std::ostringstream line;
-  writeSpread(line, "white", estimate(WHITE));
-  writeSpread(line, "black", estimate(BLACK));
-  const TrackerCalibration& calibration = tracker_calibration();
-  line << " population_mean " << std::lround(calibration.population_mean) << " population_sigma "
-       << std::lround(calibration.population_sigma) << " range_z " << calibration.range_z;
+  writeEstimate(line, "white", estimates[WHITE]);
+  writeEstimate(line, "black", estimates[BLACK]);
   return line.str();
 }
 
@@ -196,7 +198,10 @@ void print_performance() {
   std::string text;
   {
     std::lock_guard lock(tracker_mutex());
-    text = performance_tracker().report(tracker_enabled());
+    const PerformanceTracker& tracker = performance_tracker();
+    const std::optional<GameEstimate> estimates[2] = {tracker.estimate(WHITE),
+                                                      tracker.estimate(BLACK)};
+    text = tracker.report(tracker_enabled(), estimates);
     // What Adaptive adds to the estimate to read the player, for a page to show beside it: the
     // strength its level reads the player at less the estimate, and how much wider than the
     // estimate's the reading's range is; 0 for the other side and whenever Adaptive does not
@@ -205,19 +210,19 @@ void print_performance() {
     const bool reading = adaptiveMode() && adaptive_strength() == AdaptiveStrength::Player;
     const auto readsSide = [&](int colour) { return reading && player.colour == colour; };
     const auto side = [](int colour) { return std::string(colour == WHITE ? " white" : " black"); };
-    std::optional<GameEstimate> estimates[2];
-    for (const int colour : {WHITE, BLACK})
-      if (readsSide(colour)) estimates[colour] = performance_tracker().estimate(colour);
+    const auto readOf = [&](int colour) {
+      return readsSide(colour) ? estimates[colour] : std::nullopt;
+    };
     for (const int colour : {WHITE, BLACK})
       text += side(colour) + "_balance " +
-              std::to_string(std::lround(readingShift(player, estimates[colour])));
+              std::to_string(std::lround(readingShift(player, readOf(colour))));
     for (const int colour : {WHITE, BLACK}) {
-      const std::optional<GameEstimate>& estimate = estimates[colour];
+      const std::optional<GameEstimate> estimate = readOf(colour);
       const double spread =
           estimate ? readingSpread(estimate->sigma, tracker_calibration().range_z, adaptiveParams()) : 0;
       text += side(colour) + "_balance_spread " + std::to_string(std::lround(spread));
     }
-    text += performance_tracker().spread_report();
+    text += spreadFields(estimates);
   }
   std::lock_guard lock(outputMutex());
   uciOut() << "info string " << text << std::endl;

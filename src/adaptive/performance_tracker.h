@@ -56,11 +56,9 @@ struct PerformanceTracker {
   void store_analysis(const core::Position& pos, const search::SearchResult& result);
   // The whole-game estimate of a side; none before its first counted move.
   std::optional<GameEstimate> estimate(int colour) const;
-  // The words after "info string " of the performance line.
-  std::string report(bool active) const;
-  // The line's last fields: each side's sigma and whether it is informative, and the population
-  // the estimate was calibrated on with the range's width in sigmas.
-  std::string spread_report() const;
+  // The words after "info string " of the performance line, up to each side's whole-game
+  // estimate (`estimates`, by colour, as estimate() gives them).
+  std::string report(bool active, const std::optional<GameEstimate> (&estimates)[2]) const;
 };
 
 // The process-wide tracker and its lock.

@@ -18,6 +18,13 @@ using namespace talvek::search;
 
 namespace {
 
+// The tracker's line with each side's estimate as the tracker gives it.
+std::string reportOf(const PerformanceTracker& tracker, bool active) {
+  const std::optional<GameEstimate> estimates[2] = {tracker.estimate(WHITE),
+                                                    tracker.estimate(BLACK)};
+  return tracker.report(active, estimates);
+}
+
 // A 20-ply game from the start position (a Ruy Lopez).
 const char* const GAME =
     "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 a4b3 d7d6 c2c3 e8g8 h2h3 "
@@ -45,7 +52,7 @@ std::vector<Move> firstMoves(size_t count) {
 
 // The value following `field` in the performance line.
 std::string field(const PerformanceTracker& tracker, const std::string& name) {
-  std::istringstream words(tracker.report(true));
+  std::istringstream words(reportOf(tracker, true));
   std::string word;
   while (words >> word)
     if (word == name && words >> word) return word;
@@ -54,7 +61,7 @@ std::string field(const PerformanceTracker& tracker, const std::string& name) {
 
 TEST(TrackerRecord, FreshTrackerLine) {
   PerformanceTracker tracker;
-  EXPECT_EQ(tracker.report(true),
+  EXPECT_EQ(reportOf(tracker, true),
             "performance white >2800 black >2800 window 3 active true white_samples 0 "
             "black_samples 0 white_ply 0 black_ply 0 pending 0 revision 0 skipped 0 "
             "white_lossguard false black_lossguard false status initial white_estimate none "
@@ -62,8 +69,8 @@ TEST(TrackerRecord, FreshTrackerLine) {
             "black_estimate none black_low none black_high none black_firm false "
             "black_estimate_moves 0");
   EXPECT_EQ(field(tracker, "status"), "initial");
-  EXPECT_NE(tracker.report(false).find("active false"), std::string::npos);
-  EXPECT_NE(tracker.report(false).find(" status disabled "), std::string::npos);
+  EXPECT_NE(reportOf(tracker, false).find("active false"), std::string::npos);
+  EXPECT_NE(reportOf(tracker, false).find(" status disabled "), std::string::npos);
 }
 
 TEST(TrackerRecord, OnlyTheLastSixPliesAreQueued) {
@@ -193,7 +200,7 @@ TEST(TrackerRecord, ResetClearsEverythingButCountsTheRevision) {
   tracker.reset();
   PerformanceTracker fresh;
   fresh.revision = revision + 1;
-  EXPECT_EQ(tracker.report(true), fresh.report(true));
+  EXPECT_EQ(reportOf(tracker, true), reportOf(fresh, true));
   EXPECT_TRUE(tracker.game_fen.empty());
   EXPECT_TRUE(tracker.game_moves.empty());
   EXPECT_TRUE(tracker.cache_fen.empty());

@@ -165,14 +165,20 @@ def assign(rows, games, adaptive, quick):
     return len(games) - counted - repeated, repeated
 
 
+def within(points, n):
+    """Whether `points` of n games lie within LOW-HIGH %; counted in half points, so that 35 %
+    and 65 % exactly lie within without rounding."""
+    half_points = round(2 * points)
+    return 2 * LOW * n <= 100 * half_points <= 2 * HIGH * n
+
+
 def extended(row, adaptive):
     """The full gate's rule: a row whose full games are all played and score outside LOW-HIGH %
     plays as many again."""
     base = [row["games"].get(n) for n in range(row["full"])]
     if None in base:
         return False
-    half_points = round(2 * sum(adaptive_points(g, adaptive) for g in base))
-    return not 2 * LOW * row["full"] <= 100 * half_points <= 2 * HIGH * row["full"]
+    return not within(sum(adaptive_points(g, adaptive) for g in base), row["full"])
 
 
 def adaptive_points(game, adaptive):
@@ -211,9 +217,7 @@ def row_figures(row, rating, adaptive, numbers, quick):
     elif quick:
         f["verdict"] = "fail" if f["high"] < LOW or f["low"] > HIGH else "pass"
     else:
-        # In half points, so that 35 % and 65 % exactly pass without rounding.
-        half_points = round(2 * points)
-        f["verdict"] = "pass" if 2 * LOW * n <= 100 * half_points <= 2 * HIGH * n else "fail"
+        f["verdict"] = "pass" if within(points, n) else "fail"
     return f, played
 
 

@@ -119,12 +119,15 @@ def features(moves, decided):
 
 
 def estimate(c, n, f):
-    """(estimate, sigma, sampling sigma) as the engine computes them (before its 100..3400 bounds)."""
+    """The estimate of n counted moves with features f, as the engine computes it (before its
+    100..3400 bounds); it needs only the constants of the mean part."""
     evidence = c["intercept"] + sum(c["weight_" + name] * x for name, x in zip(FEATURES, f))
-    e = c["population_mean"] + n / (n + c["shrink_moves"]) * evidence
-    sampling = c["move_spread"] ** 2 / n
-    sigma = min(math.sqrt(c["residual"] ** 2 + sampling), c["population_sigma"])
-    return e, sigma, sampling
+    return c["population_mean"] + n / (n + c["shrink_moves"]) * evidence
+
+
+def sigma_of(residual, move_spread, population_sigma, n):
+    """The estimate's sigma over n counted moves, as the engine computes it."""
+    return min(math.sqrt(residual ** 2 + move_spread ** 2 / n), population_sigma)
 
 
 def rows_for(sides, games, decided, cuts):
@@ -191,7 +194,7 @@ def cross_validated(rows, shrink, decided, fold):
         c = fit_weights(train, shrink, decided)
         for r in rows:
             if fold[r[0]] == k:
-                out.append((r, estimate(dict(c, residual=0, move_spread=0), r[2], r[3])[0], c))
+                out.append((r, estimate(c, r[2], r[3]), c))
     return out
 
 
@@ -226,8 +229,7 @@ def fit(sides, games):
 def range_z_for(predictions, c):
     ratios = []
     for r, e, fold_c in predictions:
-        sigma = estimate(dict(fold_c, residual=c["residual"], move_spread=c["move_spread"]),
-                         r[2], r[3])[1]
+        sigma = sigma_of(c["residual"], c["move_spread"], fold_c["population_sigma"], r[2])
         ratios.append(abs(e - r[4]) / sigma)
     ratios.sort()
     return round(ratios[min(len(ratios) - 1, math.ceil(COVERAGE_TARGET * len(ratios)) - 1)], 3)
@@ -241,8 +243,8 @@ def held_out(rows, c):
     fold = folds_of(rows)
     out = []
     for r, e, fold_c in cross_validated(rows, c["shrink_moves"], c["decided"], fold):
-        full = dict(fold_c, residual=c["residual"], move_spread=c["move_spread"])
-        out.append((r, e, estimate(full, r[2], r[3])[1], fold_c["population_mean"]))
+        sigma = sigma_of(c["residual"], c["move_spread"], fold_c["population_sigma"], r[2])
+        out.append((r, e, sigma, fold_c["population_mean"]))
     return out
 
 
@@ -338,7 +340,7 @@ def month_lines(sides, games, c):
                 if not test:
                     cells.append("-")
                     continue
-                errors = [abs(estimate(dict(fitted, residual=0, move_spread=0), n, f)[0] - r)
+                errors = [abs(estimate(fitted, n, f) - r)
                           for _g, _c, n, f, r, _s in test]
                 guess = [abs(fitted["population_mean"] - r[4]) for r in test]
                 cells.append("%.0f, %.0f" % (statistics.fmean(errors), statistics.fmean(guess)))
@@ -390,12 +392,14 @@ def check_report(sides, games, c, args):
     for r in rows:
         by_player.setdefault(games[r[0]]["names"][r[5]], []).append(r)
     for name, part in sorted(by_player.items(), key=lambda item: item[1][0][4]):
-        read = {cut: [estimate(c, n, f) for _g, rc, n, f, _r, _s in part if rc == cut]
+        read = {cut: [(estimate(c, n, f),
+                       sigma_of(c["residual"], c["move_spread"], c["population_sigma"], n))
+                      for _g, rc, n, f, _r, _s in part if rc == cut]
                 for cut in (40, None)}
         rating = part[0][4]
-        median = lambda cut: ("%.0f" % statistics.median(e for e, _s, _p in read[cut])
+        median = lambda cut: ("%.0f" % statistics.median(e for e, _s in read[cut])
                               if read[cut] else "-")
-        holds = statistics.fmean(abs(e - rating) <= z * s for e, s, _p in read[None]) if read[None] else 0
+        holds = statistics.fmean(abs(e - rating) <= z * s for e, s in read[None]) if read[None] else 0
         out.append("| %s | %.0f | %d | %s | %s | %.0f %% |" % (
             name, rating, len(read[None]), median(40), median(None), 100 * holds))
     return "\n".join(out) + "\n"

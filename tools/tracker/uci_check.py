@@ -95,7 +95,7 @@ def main():
                     [m for m in sides.get((game, side), []) if cut == "end" or m[0] <= int(cut)],
                     c["decided"])
                 if read[side] is not None and rating is not None and got:
-                    rows[cut].append((read[side], fit_tracker.estimate(c, *got)[0], rating))
+                    rows[cut].append((read[side], fit_tracker.estimate(c, *got), rating))
     engine.send("quit")
     print("| after | sides | live less fitted, mean | mean difference | mean error live | "
           "mean error fitted | guessing the mean |")

@@ -56,7 +56,7 @@ const std::vector<AdaptiveParamEntry>& adaptive_param_table() {
        "the moves of one game err alike"},
       {"full_strength_label", &P::fullStrengthLabel, 0, 3400,
        "the level full strength plays at, as its standing's moves count: from the same fit, "
-       "against the panel's strongest"},
+       "against the panel's strongest; past the map's last row the level bridges to it"},
       {"engine_lead_from", &P::engineLeadFrom, 0, 5000,
        "the engine's edge counts only its lead beyond this (cp), which the chooser no longer "
        "gives back on its own"},
@@ -70,9 +70,6 @@ const std::vector<AdaptiveParamEntry>& adaptive_param_table() {
        "Elo per cp the level falls at once while the engine leads by more than engine_lead_from, "
        "where the chooser plays its best move: the middle of the panel lost its games to one "
        "blunder, which a level a step at a time gave back too late"},
-      {"full_strength_hold", &P::fullStrengthHold, 0, 2000,
-       "full strength gives way only to a target this far below the map's last row: stepping "
-       "down to the last row brings back all the chooser's concessions at once"},
       {"own_move_in_level_games_from", &P::ownMoveInLevelGamesFrom, 0, 3400,
        "from this level up the level plays its own move in a level game: players this strong "
        "keep every edge the chooser hands them there"},

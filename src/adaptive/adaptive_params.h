@@ -36,15 +36,14 @@ struct AdaptiveParams {
   double driftAtPar = 3.7;
   double driftCap = 60;
   double driftSigma = 35;
-  double fullStrengthLabel = 2560;  // the level full strength plays at
+  double fullStrengthLabel = 2560;  // the level full strength plays at: the bridge's end
   // The engine's lead that the edge counts: only what the chooser no longer gives back.
   double engineLeadFrom = 300;
   double engineLeadCap = 700;
   // The edges: the board's word for now, applied at once and gone once the game is level again.
   double edgeGain = 1.5;        // the player's lead
   double engineEdgeGain = 1;    // the engine's decided lead
-  // Full strength holds, and from which level the level's own move is played in a level game.
-  double fullStrengthHold = 200;
+  // From which level the level's own move is played in a level game.
   double ownMoveInLevelGamesFrom = 2000;
   // Reading the player from the level (the performance line).
   double readingSpread = 250;

@@ -45,8 +45,10 @@ double witnessWeight(const AdaptiveParams& p) {
   return 1 / (sigma * sigma);
 }
 
-bool beyondMap(double level, int lastMeasuredLabel) {
-  return std::lround(level) > lastMeasuredLabel;
+// The highest level: full strength, which plays as full_strength_label; one past the map's last
+// row at least, so that the bridge between them never has a negative width.
+double topLevel(int lastMeasuredLabel, const AdaptiveParams& p) {
+  return std::max(p.fullStrengthLabel, double(lastMeasuredLabel) + 1);
 }
 
 }  // namespace
@@ -70,7 +72,6 @@ const char* levelRuleName(LevelRule rule) {
   switch (rule) {
     case LevelRule::Start: return "start";
     case LevelRule::Follow: return "follow";
-    case LevelRule::Hold: return "hold";
     case LevelRule::Repeat: return "repeat";
   }
   return "?";
@@ -112,10 +113,9 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& in, const Adaptiv
   if (newMove && s.taken < in.standings.size()) {
     // Each new rated move but the game's first, read at the level the engine played before it.
     // Decided standings count too: a player far weaker than the level is only read there.
-    const double played = s.fullStrength ? p.fullStrengthLabel : s.level;
     if (s.started)
       for (size_t i = std::max<size_t>(s.taken, 1); i < in.standings.size(); ++i) {
-        s.witnessSum += witnessedStrength(played, in.standings[i - 1], in.standings[i], p);
+        s.witnessSum += witnessedStrength(s.level, in.standings[i - 1], in.standings[i], p);
         ++s.witnesses;
       }
     s.taken = in.standings.size();
@@ -132,13 +132,11 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& in, const Adaptiv
     s.balance = strength - terms.anchor;
     terms.balanceChange = s.balance - before;
   }
-  // The level that plays even with the player stands the chooser's concessions above them. One
-  // step past the map's last row is full strength already: a target further up would only
-  // delay the way down.
-  terms.target = std::clamp(terms.anchor + s.balance + concessions(p) + s.edge, 0.0,
-                            double(in.lastMeasuredLabel) + p.levelStep);
+  // The level that plays even with the player stands the chooser's concessions above them.
+  const double top = topLevel(in.lastMeasuredLabel, p);
+  terms.target = std::clamp(terms.anchor + s.balance + concessions(p) + s.edge, 0.0, top);
   if (!s.started) {
-    s.level = in.prior + concessions(p);
+    s.level = std::clamp(in.prior + concessions(p), 0.0, top);
     terms.rule = LevelRule::Start;
   } else if (newMove) {
     const double before = s.level;
@@ -148,19 +146,21 @@ LevelStep nextLevel(const LevelState& state, const LevelInput& in, const Adaptiv
     s.level = before + std::clamp(terms.target - before, -p.levelStep + std::min(edgeMove, 0.0),
                                   p.levelStep + std::max(edgeMove, 0.0));
     terms.rule = LevelRule::Follow;
-    const bool holds = s.fullStrength &&
-                       beyondMap(terms.target + p.fullStrengthHold, in.lastMeasuredLabel);
-    if (holds && s.level < before) {
-      s.level = before;
-      terms.rule = LevelRule::Hold;
-    }
   } else {
     terms.rule = LevelRule::Repeat;
   }
-  s.fullStrength = beyondMap(s.level, in.lastMeasuredLabel);
+  s.fullStrength = double(std::lround(s.level)) >= top;
   s.started = true;
   s.ply = in.ply;
   return step;
+}
+
+double bridgedInternal(double level, int lastMeasuredLabel, double lastInternal,
+                       const AdaptiveParams& p) {
+  const double top = topLevel(lastMeasuredLabel, p);
+  if (level >= top) return INTERNAL_ELO_MAX;
+  const double share = (level - lastMeasuredLabel) / (top - lastMeasuredLabel);
+  return std::round(lastInternal + share * (INTERNAL_ELO_MAX - lastInternal));
 }
 
 double readingShift(const LevelState& level, const std::optional<GameEstimate>& estimate) {
@@ -197,8 +197,10 @@ void follow_player(int opponent, int64_t ply, std::ostream& out) {
   }
   LevelState& level = step.state;
   const int label = int(std::lround(level.level));
-  // Beyond the strongest level measured, full strength (which measured above it) plays.
-  const double internal = level.fullStrength ? double(INTERNAL_ELO_MAX) : internalEloOfLabel(label);
+  const int last = input.lastMeasuredLabel;
+  const double internal = label <= last
+                              ? internalEloOfLabel(label)
+                              : bridgedInternal(label, last, internalEloOfLabel(last), params);
   applyElo(internal);
   // Table entries hold scores of the other level's evaluation.
   if (level.internal >= 0 && internal != level.internal) search::tt().clear();

@@ -24,8 +24,10 @@
 //   player who pulls ahead meets a stronger level and a blunder is given back before either
 //   decides the game.
 //
-// Past the label map's last row full strength plays; it holds until the target lies
-// full_strength_hold below that row.
+// Past the label map's last row the level bridges to full strength: its internal level runs
+// evenly from the last row's to full strength's, which it reaches at full_strength_label, the
+// level full strength plays at. So the level never jumps from the last row to full strength
+// and back: a player a little stronger than the last row meets a level a little stronger.
 
 #include <cstdint>
 #include <optional>
@@ -52,7 +54,6 @@ const char* adaptive_strength_name(AdaptiveStrength strength);
 enum class LevelRule {
   Start,   // the game's first move: the prior
   Follow,  // one step toward the target
-  Hold,    // full strength held above a lower target
   Repeat,  // the same position searched again keeps its level
 };
 const char* levelRuleName(LevelRule rule);
@@ -60,7 +61,7 @@ const char* levelRuleName(LevelRule rule);
 struct LevelState {
   bool started = false;
   double level = 0;           // the Elo label played
-  bool fullStrength = false;  // beyond the label map's last row
+  bool fullStrength = false;  // at the top of the bridge: the level plays every move
   int64_t ply = -1;           // game ply the level was last set for
   double balance = 0;         // what the board's witnesses add to the anchor
   double edge = 0;
@@ -112,6 +113,12 @@ double concessions(const AdaptiveParams& params);
 // The strength a move of the game reads: the level played, and the standing before and after
 // it (cp, the player's view).
 double witnessedStrength(double level, double before, double after, const AdaptiveParams& params);
+
+// The internal level of a level beyond the map's last row `lastMeasuredLabel`, whose internal
+// level is `lastInternal`: the bridge's share of the way to INTERNAL_ELO_MAX, which it reaches
+// at full_strength_label. Whole levels.
+double bridgedInternal(double level, int lastMeasuredLabel, double lastInternal,
+                       const AdaptiveParams& params);
 
 // What the performance line adds to the player's estimate to read them as the level does: the
 // strength less the estimate; 0 before the first level or without an estimate.

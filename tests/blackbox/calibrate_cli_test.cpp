@@ -303,7 +303,7 @@ TEST(CalibrateCli, AdaptiveGamesLogItsLevelBeforeEachOfItsMoves) {
   // Each entry then says how the level was reached: anchor, edge, target and rule.
   const std::regex logged(
       R"re("levels":"((\d+):(\d+):(?:none:none|\d+:\d+\.\.\d+):0:(-?\d+):(-?\d+):(-?\d+):start)re"
-      R"re((?: \d+:\d+:(?:none:none|\d+:\d+\.\.\d+):-?\d+:-?\d+:-?\d+:-?\d+:(?:follow|hold|repeat))*)")re");
+      R"re((?: \d+:\d+:(?:none:none|\d+:\d+\.\.\d+):-?\d+:-?\d+:-?\d+:-?\d+:(?:follow|repeat))*)")re");
   for (const std::string& line : lines) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(line, m, logged)) << line;

@@ -174,8 +174,7 @@ ModelGame playModel(double rating, double prior, std::optional<GameEstimate> est
   ModelGame game{nextLevel({}, inputFor(prior, {}, 0, estimate), P), {0}};
   for (int move = 1; move <= moves; ++move) {
     const LevelState& s = game.step.state;
-    const double played = s.fullStrength ? P.fullStrengthLabel : s.level;
-    const double drift = P.driftAtPar + P.driftPerElo * (rating - played);
+    const double drift = P.driftAtPar + P.driftPerElo * (rating - s.level);
     game.standings.push_back(std::clamp(game.standings.back() + drift, -1000.0, 1000.0));
     game.step = nextLevel(s, inputFor(prior, game.standings, 2 * move, estimate), P);
   }
@@ -219,39 +218,48 @@ TEST(PlayerLevel, ADecidedLeadOfTheEngineIsGivenBackAtOnce) {
   EXPECT_DOUBLE_EQ(step(high, {-700}).state.level, 2500 - form.levelStep - 400);
 }
 
-TEST(PlayerLevel, TheTargetStaysBetweenTheMapsFloorAndOneStepPastItsEnd) {
-  // Witnesses that read far beyond either end: the target goes no further than full strength
-  // needs, so the way down starts at once, nor below 0.
+TEST(PlayerLevel, TheTargetStaysBetweenTheMapsFloorAndFullStrength) {
+  // Witnesses that read far beyond either end: the target goes no further than full strength,
+  // so the way down starts at once, nor below 0.
   for (const double drift : {-150.0, 150.0}) {
     LevelState s = playingAt(2000);
     s.witnessSum = 1e6 * (drift > 0 ? 9000 : -9000);
     s.witnesses = 1000000;
     const LevelStep step = nextLevel(s, inputFor(2000, {0}, 2), P);
-    EXPECT_DOUBLE_EQ(step.terms.target, drift > 0 ? 2332 + P.levelStep : 0) << drift;
+    EXPECT_DOUBLE_EQ(step.terms.target, drift > 0 ? P.fullStrengthLabel : 0) << drift;
   }
 }
 
-TEST(PlayerLevel, FullStrengthHoldsUntilTheTargetFallsWellBelowTheMapsEnd) {
-  // No rated move and no concessions: the prior alone is the target. The map's last row is 2332.
+TEST(PlayerLevel, PastTheMapsEndTheLevelBridgesEvenlyToFullStrength) {
+  // No rated move and no concessions: the prior alone is the target. The map's last row is
+  // 2332, its internal level here 2900.
   AdaptiveParams form;
   form.driftAtPar = 0;
   const auto levelAfter = [&](const LevelState& s, double prior, int64_t ply) {
     return nextLevel(s, inputFor(prior, {}, ply, estimateOf(1200, 1e9)), form);
   };
+  // A prior just past the last row plays a little stronger than it, not at full strength...
   LevelStep step = levelAfter({}, 2400, 0);
-  EXPECT_TRUE(step.state.fullStrength);
-  // A target less than full_strength_hold below the map's end keeps full strength where it
-  // is, whatever the player's moves read (here 1200, with no weight)...
-  step = levelAfter(step.state, 2333 - P.fullStrengthHold, 2);
-  EXPECT_EQ(step.terms.rule, LevelRule::Hold);
-  EXPECT_DOUBLE_EQ(step.state.level, 2400);
-  // ...one that far below lets it go, a step at a time.
-  step = levelAfter(step.state, 2332 - P.fullStrengthHold, 4);
-  EXPECT_EQ(step.terms.rule, LevelRule::Follow);
-  EXPECT_DOUBLE_EQ(step.state.level, 2300);
   EXPECT_FALSE(step.state.fullStrength);
-  // Below full strength nothing holds.
-  EXPECT_DOUBLE_EQ(levelAfter(step.state, 2100, 6).state.level, 2200);
+  const double midway = (2332 + form.fullStrengthLabel) / 2;
+  const struct {
+    double level, internal;
+  } bridge[] = {{2333, 2900}, {midway, 2950}, {form.fullStrengthLabel - 1, 3000}};
+  for (const auto& b : bridge)
+    EXPECT_NEAR(bridgedInternal(b.level, 2332, 2900, form), b.internal, 1) << b.level;
+  // ...full strength is the top of the bridge, and a lower target leaves it a step at a time.
+  step = levelAfter(step.state, 3000, 2);
+  step = levelAfter(step.state, 3000, 4);
+  EXPECT_DOUBLE_EQ(step.state.level, form.fullStrengthLabel);
+  EXPECT_TRUE(step.state.fullStrength);
+  EXPECT_EQ(bridgedInternal(step.state.level, 2332, 2900, form), INTERNAL_ELO_MAX);
+  step = levelAfter(step.state, 2300, 6);
+  EXPECT_DOUBLE_EQ(step.state.level, form.fullStrengthLabel - form.levelStep);
+  EXPECT_FALSE(step.state.fullStrength);
+  // A full-strength label below the map's end leaves no bridge: full strength starts past it.
+  form.fullStrengthLabel = 2000;
+  EXPECT_EQ(bridgedInternal(2333, 2332, 2900, form), INTERNAL_ELO_MAX);
+  EXPECT_TRUE(levelAfter({}, 2400, 0).state.fullStrength);
 }
 
 TEST(PlayerLevel, AppliedTheLevelTakesEachRatedMoveOnceAndSaysHowItWasReached) {
@@ -298,7 +306,7 @@ TEST(PlayerLevel, AppliedTheLevelTakesEachRatedMoveOnceAndSaysHowItWasReached) {
   set_stated_opponent_elo(std::nullopt);
 }
 
-TEST(PlayerLevel, PastTheLabelMapTheLevelPlaysFullStrength) {
+TEST(PlayerLevel, PastTheLabelMapTheLevelBridgesToFullStrength) {
   LabelMap map;
   map.points = {{1000, 800}, {2332, 2925}};
   setLabelMap(map);
@@ -311,10 +319,12 @@ TEST(PlayerLevel, PastTheLabelMapTheLevelPlaysFullStrength) {
     follow_player(1, 0, out);
     return std::pair{player_level().internal, player_level().fullStrength};
   };
-  // The map's last row plays its level; one point past it, full strength, which the balance
-  // cannot raise further: the level then plays its own move everywhere.
+  // The map's last row plays its level, the bridge past it a little more; full strength, at its
+  // top, which the balance cannot raise further, plays its own move everywhere.
+  const int top = int(adaptiveParams().fullStrengthLabel);
   EXPECT_EQ(levelFrom(2332), (std::pair{2925.0, false}));
-  EXPECT_EQ(levelFrom(2333), (std::pair{double(INTERNAL_ELO_MAX), true}));
+  EXPECT_EQ(levelFrom((2332 + top) / 2), (std::pair{2963.0, false}));
+  EXPECT_EQ(levelFrom(top), (std::pair{double(INTERNAL_ELO_MAX), true}));
   EXPECT_EQ(adaptive_line_count(), 1) << "full strength searches the one line it plays";
   set_adaptive_strength(AdaptiveStrength::Full);
   EXPECT_EQ(adaptive_line_count(), 5) << "the chooser alone decides at AdaptiveStrength full";

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <sstream>
 
+#include "search/uci_score.h"
+
 namespace talvek::match {
 
 namespace {
@@ -17,6 +19,21 @@ int64_t msSince(Clock::time_point start) {
 }
 
 }  // namespace
+
+std::optional<int> infoLineScore(const std::string& line) {
+  std::istringstream words(line);
+  std::string word, kind, number;
+  if (!(words >> word) || word != "info" || !(words >> word) || word == "string") return std::nullopt;
+  std::optional<int> score;
+  do {
+    if (word == "lowerbound" || word == "upperbound") return std::nullopt;
+    if (word == "multipv" && (!(words >> number) || number != "1")) return std::nullopt;
+    // The principal variation's moves come last and are no keywords.
+    if (word == "pv") break;
+    if (word == "score" && words >> kind >> number) score = search::scoreFromUci(kind, number);
+  } while (words >> word);
+  return score;
+}
 
 bool launch(HostedEngine& engine, std::ostream& out) {
   out << engine.label << ": " << engine.path << '\n';
@@ -54,18 +71,20 @@ TimedReply request_move(HostedEngine& engine, const std::string& position, const
   const int64_t patienceMs = std::max<int64_t>(clockMs[side], 0) + SILENCE_GRACE_MS;
   static const std::string LEVEL_LINE = "info string player level ";
   std::string line, level;
+  std::optional<int> score;
   while (msSince(start) < patienceMs) {
     if (process.read_line(line)) {
       if (line.starts_with(LEVEL_LINE)) level = line.substr(LEVEL_LINE.size());
+      if (const std::optional<int> reported = infoLineScore(line)) score = reported;
       if (!line.starts_with("bestmove")) continue;
       std::istringstream words(line);
       std::string keyword, move;
       words >> keyword >> move;
-      return {Reply::Move, move, msSince(start), level};
+      return {Reply::Move, move, msSince(start), level, score};
     }
-    if (!process.running()) return {Reply::Died, "", msSince(start), ""};
+    if (!process.running()) return {Reply::Died, "", msSince(start), "", std::nullopt};
   }
-  return {Reply::Silent, "", msSince(start), ""};
+  return {Reply::Silent, "", msSince(start), "", std::nullopt};
 }
 
 }  // namespace talvek::match

@@ -3,6 +3,7 @@
 // a real clock.
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -41,7 +42,13 @@ struct TimedReply {
   std::string move;  // the word after "bestmove", empty when none
   int64_t usedMs;    // from sending "go" to the "bestmove" line
   std::string level;  // Adaptive's words after "info string player level " for this move
+  std::optional<int> score;  // the mover's last score before "bestmove", from its own side
 };
+
+// The score an "info" line reports, on this engine's scale (search/uci_score.h); nothing for a
+// line without one, for a bound ("lowerbound", "upperbound"), for a line of a later principal
+// variation ("multipv 2" and on) and for "info string".
+std::optional<int> infoLineScore(const std::string& line);
 
 // Sends the position and "go" with both clocks; waits for "bestmove" until the mover's clock
 // and a grace period have passed.

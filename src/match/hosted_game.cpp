@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "match/match_game.h"
+#include "search/uci_score.h"
 
 namespace talvek::match {
 
@@ -43,6 +44,17 @@ std::string level_entry(size_t ply, const std::string& words) {
   return entry;
 }
 
+int scoreSide(int whiteView, int margin) {
+  if (search::isMateScore(whiteView) || std::abs(whiteView) >= margin) return whiteView > 0 ? 1 : -1;
+  return 0;
+}
+
+// "adjudicated: scores A mate 3, B mate -3", each engine's score from its own side.
+std::string scoreReason(HostedEngine* const sides[2], const std::optional<int> own[2]) {
+  return "adjudicated: scores " + sides[WHITE]->label + " " + search::uciScore(*own[WHITE]) + ", " +
+         sides[BLACK]->label + " " + search::uciScore(*own[BLACK]);
+}
+
 HostedGameEnd at_cap(const GameRecord& game, bool adjudicateAtCap) {
   if (!adjudicateAtCap) return {0, "move cap"};
   const GameOutcome outcome = adjudicate(material_balance(game.pos, WHITE));
@@ -50,6 +62,23 @@ HostedGameEnd at_cap(const GameRecord& game, bool adjudicateAtCap) {
 }
 
 }  // namespace
+
+int scoreVerdict(std::optional<int> whiteEngine, std::optional<int> blackEngine, int margin) {
+  if (margin <= 0 || !whiteEngine || !blackEngine) return 0;
+  const int side = scoreSide(*whiteEngine, margin);
+  return side == scoreSide(*blackEngine, margin) ? side : 0;
+}
+
+bool parseScoreMargin(const std::string& text, HostedGameRules& rules) {
+  if (text == "mate") {
+    rules.scoreMargin = SCORE_MARGIN_MATE;
+    return true;
+  }
+  const std::optional<int> margin = search::scoreFromUci("cp", text);
+  if (!margin || *margin < 1 || *margin > search::MATE_BOUND) return false;
+  rules.scoreMargin = *margin;
+  return true;
+}
 
 bool parse_clock(const std::string& text, HostedGameRules& rules) {
   // Plain decimal numbers only: no signs, blanks or exponents sneak in through strtod.
@@ -82,11 +111,16 @@ HostedGameEnd play_hosted_game(GameRecord& game, HostedEngine* const sides[2],
     engine->process.wait_ready();
   }
   int64_t clockMs[2] = {rules.baseMs, rules.baseMs};
+  std::optional<int> ownScore[2];  // each side's engine's latest score, from its own side
   for (;;) {
     const RuleEnd end = rule_end(game);
     if (end == RuleEnd::Checkmate) return {game.pos.sideToMove == WHITE ? -1 : +1, "checkmate"};
     if (end != RuleEnd::None) return {0, rule_end_text(end)};
     if (insufficient_material(game.pos)) return {0, "insufficient material"};
+    const std::optional<int> blackAsWhite =
+        ownScore[BLACK] ? std::optional<int>(-*ownScore[BLACK]) : std::nullopt;
+    if (const int winner = scoreVerdict(ownScore[WHITE], blackAsWhite, rules.scoreMargin))
+      return {winner, scoreReason(sides, ownScore)};
     if (int(game.moves.size()) >= rules.maxPlies) return at_cap(game, rules.adjudicateAtCap);
 
     const int side = game.pos.sideToMove;
@@ -103,6 +137,7 @@ HostedGameEnd play_hosted_game(GameRecord& game, HostedEngine* const sides[2],
       return fault(mover, side, &EngineTally::illegalMoves, "illegal move");
     if (std::string entry = level_entry(game.moves.size(), reply.level); !entry.empty())
       game.levels.push_back(std::move(entry));
+    ownScore[side] = reply.score;
     play_move(game, legal);
   }
 }

@@ -15,6 +15,7 @@
 #include "search/strength.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
+#include "search/uci_score.h"
 
 namespace talvek::search {
 
@@ -198,8 +199,8 @@ void printIteration(std::ostream& out, const SearchResult& result, int multiPv) 
   std::lock_guard lock(outputMutex());
   if (multiPv < 2) {
     const uint64_t nps = ms > 0 ? nodes * 1000 / uint64_t(ms) : nodes * 1000;
-    out << "info depth " << result.depth << " seldepth " << result.seldepth << " score cp "
-        << result.score << " nodes " << nodes << " nps " << nps << " hashfull "
+    out << "info depth " << result.depth << " seldepth " << result.seldepth << " score "
+        << uciScore(result.score) << " nodes " << nodes << " nps " << nps << " hashfull "
         << tt().hashfull() << " time " << ms;
     printPv(out, result.pv);
     out << std::endl;
@@ -208,7 +209,7 @@ void printIteration(std::ostream& out, const SearchResult& result, int multiPv) 
   for (size_t i = 0; i < result.lines.size(); ++i) {
     const RootMove& line = result.lines[i];
     out << "info depth " << result.depth << " seldepth " << result.seldepth << " multipv "
-        << i + 1 << " score cp " << line.score << " nodes " << nodes << " time " << ms;
+        << i + 1 << " score " << uciScore(line.score) << " nodes " << nodes << " time " << ms;
     printPv(out, line.pv);
     out << '\n';
   }

@@ -62,9 +62,9 @@ void runPerftOption(int depth) {
 }
 
 void runBenchOption(int depth) {
-  const TimedCount counted = timedBench(depth);
+  const TimedCount counted = runBench(depth);
   std::cout << "bench(" << depth << ") = " << counted.nodes << " nodes  time " << counted.ms
-            << " ms  nps " << counted.rate() << std::endl;
+            << " ms  nps " << counted.rate() << "\nBench: " << counted.nodes << std::endl;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/output.h"
 #include "core/random.h"
 #include "search/threads.h"
+#include "search/uci_score.h"
 
 namespace talvek::uci {
 
@@ -26,7 +27,7 @@ constexpr int PREPARE_LINES = 3;
 constexpr int PREPARE_DEPTH = 12;
 
 void printFinalLine(std::ostream& out, const SearchResult& result, const RootMove& reported) {
-  out << "info depth " << result.depth << " score cp " << reported.score << " nodes "
+  out << "info depth " << result.depth << " score " << uciScore(reported.score) << " nodes "
       << result.nodes << " time " << result.time_ms << " pv";
   for (Move move : reported.pv) out << ' ' << moveToUci(move);
   out << '\n';

@@ -51,9 +51,9 @@ void commandBench(std::istream& words) {
   int depth = 10;
   if (!(words >> depth)) depth = 10;
   depth = std::max(depth, 1);
-  const TimedCount counted = timedBench(depth);
+  const TimedCount counted = runBench(depth);
   uciOut() << "info string bench depth " << depth << " nodes " << counted.nodes << " time "
-           << counted.ms << " ms nps " << counted.rate() << '\n';
+           << counted.ms << " ms nps " << counted.rate() << "\nBench: " << counted.nodes << '\n';
 }
 
 void commandIsReady() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <sstream>
 
@@ -47,13 +48,58 @@ std::vector<std::string> infoDepthLines(const std::vector<std::string>& lines) {
   return result;
 }
 
-TEST(GoSearch, FindsMateInOneAndStops) {
-  const auto lines = searchLines("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go depth 20");
-  EXPECT_EQ(bestMove(lines), "a1a8");
-  const auto infos = infoDepthLines(lines);
-  ASSERT_FALSE(infos.empty());
-  EXPECT_EQ(field(infos.back(), "cp"), "30999");
-  EXPECT_EQ(field(infos.back(), "depth"), "1") << "a mate score ends the deepening";
+// "score cp <n>" or "score mate <moves>" of an info line, as the two words after "score".
+std::string scoreOf(const std::string& line) {
+  const auto w = words(line);
+  const auto at = std::find(w.begin(), w.end(), "score");
+  return w.end() - at < 3 ? "" : *(at + 1) + " " + *(at + 2);
+}
+
+// A GUI reads a mate only as "score mate <moves>", negative for the side being mated; every
+// line that is no mate keeps centipawns within the normal range.
+void expectScoresInUciForm(const std::vector<std::string>& infos) {
+  for (const auto& line : infos) {
+    const auto w = words(scoreOf(line));
+    ASSERT_EQ(w.size(), 2u) << line;
+    if (w[0] == "cp") EXPECT_LE(std::abs(std::stoi(w[1])), 30000) << line;
+    else EXPECT_EQ(w[0], "mate") << line;
+  }
+}
+
+TEST(GoSearch, MateScoresAreReportedInMoves) {
+  const struct {
+    const char* fen;
+    const char* best;
+    const char* score;
+  } cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", "mate 1"},   // back-rank mate
+      {"7k/8/8/8/8/8/1R6/R5K1 w - - 0 1", "a1a7", "mate 2"},     // two rooks: Ra7, Rb8#
+      {"7k/R7/8/8/8/8/1R6/6K1 b - - 0 1", "h8g8", "mate -1"},    // Kg8 is forced, then Rb8#
+  };
+  for (const auto& c : cases) {
+    const auto lines = searchLines(std::string("position fen ") + c.fen, "go depth 20");
+    EXPECT_EQ(bestMove(lines), c.best) << c.fen;
+    const auto infos = infoDepthLines(lines);
+    ASSERT_FALSE(infos.empty()) << c.fen;
+    expectScoresInUciForm(infos);
+    EXPECT_EQ(scoreOf(infos.back()), c.score) << c.fen;
+    EXPECT_LE(std::stoi(field(infos.back(), "depth")), 4) << "a mate score ends the deepening";
+  }
+  // Every principal variation of a MultiPV search, and the final line after the opening's
+  // choice among near-equal moves (a clock in the first moves), use the same form.
+  const auto multi = infoDepthLines(searchLines("position fen 7k/8/8/8/8/8/1R6/R5K1 w - - 0 1",
+                                                "go depth 3", {"setoption name MultiPV value 3"}));
+  expectScoresInUciForm(multi);
+  const auto best = std::find_if(multi.rbegin(), multi.rend(),
+                                 [](const std::string& line) { return field(line, "multipv") == "1"; });
+  ASSERT_NE(best, multi.rend());
+  EXPECT_EQ(scoreOf(*best), "mate 2") << *best;
+  const auto scholar = infoDepthLines(searchLines(
+      "position startpos moves e2e4 e7e5 f1c4 b8c6 d1h5 g8f6", "go wtime 60000 btime 60000"));
+  ASSERT_FALSE(scholar.empty());
+  EXPECT_EQ(field(scholar.back(), "multipv"), "") << "the final line: " << scholar.back();
+  EXPECT_EQ(scoreOf(scholar.back()), "mate 1") << scholar.back();
+  EXPECT_EQ(field(scholar.back(), "pv"), "h5f7");
 }
 
 TEST(GoSearch, TakesTheHangingQueen) {

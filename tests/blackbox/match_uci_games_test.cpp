@@ -1,5 +1,6 @@
-// The games host uci_games: real games between UCI engines under a clock, and the faults it
-// must count (illegal moves, crashes, time forfeits), with scripted fake engines.
+// The games host uci_games: real games between UCI engines under a clock, the faults it must
+// count (illegal moves, crashes, time forfeits) and its adjudication by the engines' scores,
+// with scripted fake engines.
 
 #include <gtest/gtest.h>
 
@@ -97,10 +98,53 @@ TEST(UciGames, EngineFaultsAreCountedAgainstTheEngine) {
   }
 }
 
+TEST(UciGames, BothEnginesScoresAdjudicate) {
+  // Both sides play the same scripted moves and report the score they are told to claim, each
+  // from its own side; a game that no verdict ends stops at the move cap.
+  const struct {
+    const char* margin;
+    const char* claimA;
+    const char* claimB;
+    const char* game1;  // the end of game 1, A playing White
+    const char* game2;  // the end of game 2, B playing White
+  } cases[] = {
+      {"mate", "mate 2", "mate -2", "1-0 (adjudicated: scores A mate 2, B mate -2, 8 plies)",
+       "0-1 (adjudicated: scores B mate -2, A mate 2, 8 plies)"},
+      // The cp form this engine's older builds printed for a mate still reads as one.
+      {"mate", "cp -30998", "cp 30997", "0-1 (adjudicated: scores A mate -1, B mate 2, 8 plies)",
+       "1-0 (adjudicated: scores B mate 2, A mate -1, 8 plies)"},
+      {"400", "cp 500", "cp -450", "1-0 (adjudicated: scores A cp 500, B cp -450, 8 plies)",
+       "0-1 (adjudicated: scores B cp -450, A cp 500, 8 plies)"},
+      {"400", "cp 500", "mate -3", "1-0 (adjudicated: scores A cp 500, B mate -3, 8 plies)",
+       "0-1 (adjudicated: scores B mate -3, A cp 500, 8 plies)"},
+      {"600", "cp 500", "cp -500", "1/2-1/2 (move cap, 12 plies)", "1/2-1/2 (move cap, 12 plies)"},
+      {"mate", "cp 500", "mate -3", "1/2-1/2 (move cap, 12 plies)", "1/2-1/2 (move cap, 12 plies)"},
+      // Each claims the win: no agreement.
+      {"mate", "mate 2", "mate 2", "1/2-1/2 (move cap, 12 plies)", "1/2-1/2 (move cap, 12 plies)"},
+  };
+  const std::string claimer = fixture("opponent_claims_score.sh");
+  for (const auto& c : cases) {
+    const HostRun run = runHost({claimer, claimer, "--games", "2", "--tc", "5+0", "--max-plies",
+                                 "12", "--adjudicate-score", c.margin, "--option-a",
+                                 std::string("Claim=") + c.claimA, "--option-b",
+                                 std::string("Claim=") + c.claimB});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find(std::string("game 1/2: A white, B black, opening 1: ") + c.game1),
+              std::string::npos)
+        << c.margin << ' ' << c.claimA << ' ' << c.claimB << '\n' << run.output;
+    EXPECT_NE(run.output.find(std::string("game 2/2: B white, A black, opening 1: ") + c.game2),
+              std::string::npos)
+        << c.margin << ' ' << c.claimA << ' ' << c.claimB << '\n' << run.output;
+  }
+}
+
 TEST(UciGames, BadArgumentsPrintTheUsage) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {TALVEK_BINARY}, {TALVEK_BINARY, TALVEK_BINARY, "--tc", "x"},
         {TALVEK_BINARY, TALVEK_BINARY, "--option-a", "novalue"},
+        {TALVEK_BINARY, TALVEK_BINARY, "--adjudicate-score", "0"},
+        {TALVEK_BINARY, TALVEK_BINARY, "--adjudicate-score", "30001"},
+        {TALVEK_BINARY, TALVEK_BINARY, "--adjudicate-score", "12cp"},
         {TALVEK_BINARY, TALVEK_BINARY, TALVEK_BINARY}}) {
     const HostRun run = runHost(args);
     EXPECT_EQ(run.exitStatus, 1);

@@ -2,6 +2,7 @@
 // the match openings, and counts results, illegal moves, crashes and time forfeits.
 //
 // usage: uci_games <engineA> <engineB> [--games N] [--tc seconds+increment] [--max-plies N]
+//                  [--adjudicate-score centipawns|mate]
 //                  [--option-a name=value]... [--option-b name=value]...
 
 #include <cstdio>
@@ -27,6 +28,7 @@ using talvek::match::launch;
 using talvek::match::new_game;
 using talvek::match::OPENING_LINE_COUNT;
 using talvek::match::parse_clock;
+using talvek::match::parseScoreMargin;
 using talvek::match::play_hosted_game;
 using talvek::match::play_opening;
 
@@ -34,9 +36,12 @@ namespace {
 
 const char* USAGE =
     "usage: uci_games <engineA> <engineB> [--games N] [--tc seconds+increment] [--max-plies N]\n"
+    "                 [--adjudicate-score centipawns|mate]\n"
     "                 [--option-a name=value]... [--option-b name=value]...\n"
     "  plays N games (default 2) with alternating colours from the match openings at the\n"
-    "  clock (default 2+0.05) and prints one line per game and a summary line\n";
+    "  clock (default 2+0.05) and prints one line per game and a summary line; with\n"
+    "  --adjudicate-score a game is won once both engines' latest scores give one side at\n"
+    "  least that many centipawns, or a mate (with 'mate', only a mate)\n";
 
 struct HostSettings {
   int games = 2;
@@ -60,6 +65,8 @@ bool parseArguments(int argc, char** argv, HostSettings& settings, HostedEngine&
       settings.games = std::atoi(argv[++i]);
     } else if (arg == "--tc" && hasValue) {
       if (!parse_clock(argv[++i], settings.rules)) return false;
+    } else if (arg == "--adjudicate-score" && hasValue) {
+      if (!parseScoreMargin(argv[++i], settings.rules)) return false;
     } else if (arg == "--max-plies" && hasValue) {
       settings.rules.maxPlies = std::atoi(argv[++i]);
     } else if ((arg == "--option-a" || arg == "--option-b") && hasValue) {

@@ -53,7 +53,8 @@ const std::vector<AdaptiveParamEntry>& adaptive_param_table() {
        "100 one blunder took 640 off the level at once)"},
       {"drift_sigma", &P::driftSigma, 1, 1000,
        "how far one counted move may stray from the fit (cp): smaller than its scatter, since "
-       "the moves of one game err alike"},
+       "the moves of one game err alike; at 35 prior and estimate, near 1900 for every engine of "
+       "the panel, still weighed a fifth of the reading at ply 80"},
       {"full_strength_label", &P::fullStrengthLabel, 0, 3400,
        "the level full strength plays at, as its standing's moves count: from the same fit, "
        "against the panel's strongest; past the map's last row the level bridges to it"},

@@ -35,7 +35,7 @@ struct AdaptiveParams {
   double driftPerElo = 0.032;
   double driftAtPar = 3.7;
   double driftCap = 60;
-  double driftSigma = 35;
+  double driftSigma = 25;
   double fullStrengthLabel = 2560;  // the level full strength plays at: the bridge's end
   // The engine's lead that the edge counts: only what the chooser no longer gives back.
   double engineLeadFrom = 300;

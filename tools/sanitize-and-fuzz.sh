@@ -39,6 +39,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEK_TSAN=ON
 cmake --build build-tsan -j"$jobs"
 threaded='TranspositionTable\.|HelperThreads|OpponentEngine\.|MatchRun\.|MatchGames\.'
 threaded+='|GoSearch\.|UciLoop\.|UciFuzz|UciGames\.|MatchCommandLine\.|AdaptiveUci\.|AdaptiveLevel\.'
+threaded+='|Ponder\.|NoClockRunsWhilePondering'
 # Some kernels place mappings where ThreadSanitizer cannot shadow them; a fixed layout avoids it.
 no_aslr=()
 setarch "$(uname -m)" -R true 2>/dev/null && no_aslr=(setarch "$(uname -m)" -R)

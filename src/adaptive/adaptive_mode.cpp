@@ -147,6 +147,24 @@ AdaptiveGame& adaptive_game() {
 
 void reset_adaptive_game() { adaptive_game() = AdaptiveGame{}; }
 
+AdaptiveSnapshot save_adaptive_snapshot() {
+  std::lock_guard lock(tracker_mutex());
+  return {adaptive_game(), player_level(), current_strength()};
+}
+
+void restore_adaptive_snapshot(const AdaptiveSnapshot& snapshot) {
+  adaptive_game() = snapshot.game;
+  double applied;
+  {
+    std::lock_guard lock(tracker_mutex());
+    applied = player_level().internal;
+    player_level() = snapshot.level;
+  }
+  restore_strength(snapshot.strength);
+  // Table entries hold scores of the evaluation the level in between applied.
+  if (applied != snapshot.level.internal) tt().clear();
+}
+
 bool set_adaptive(const std::string& value) {
   if (value != "true" && value != "false") {
     uciOut() << "info string Adaptive expects true or false\n";

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "adaptive/adaptive_chooser.h"
+#include "adaptive/full_strength.h"
+#include "adaptive/player_level.h"
 #include "core/position.h"
 #include "search/search_request.h"
 #include "search/search_result.h"
@@ -29,6 +31,18 @@ struct AdaptiveGame {
 
 AdaptiveGame& adaptive_game();
 void reset_adaptive_game();
+
+// What a search changes in the adaptive game before its move is played: the decisions'
+// state, the player's level and the strength that level applies.
+struct AdaptiveSnapshot {
+  AdaptiveGame game;
+  LevelState level;
+  StrengthSettings strength;
+};
+AdaptiveSnapshot save_adaptive_snapshot();
+// Puts it all back: a ponder search whose expected move was not played leaves the game as it
+// found it.
+void restore_adaptive_snapshot(const AdaptiveSnapshot& snapshot);
 
 // The "Adaptive" option: "true" or "false". Switching on saves the weights, the strength, the
 // threads and the hash size it overrides; switching off puts them back. Returns whether the

@@ -8,6 +8,8 @@
 
 namespace talvek::match {
 
+using namespace core;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -47,6 +49,9 @@ bool launch(HostedEngine& engine, std::ostream& out) {
     out << engine.label << ": no uciok" << std::endl;
     return false;
   }
+  engine.ponderingOn = NULL_MOVE;
+  // Before the engine's own options, which may still say otherwise.
+  if (engine.ponder) engine.process.send("setoption name Ponder value true");
   for (const auto& [name, value] : engine.options)
     engine.process.send("setoption name " + name + " value " + value);
   engine.process.send("isready");
@@ -57,18 +62,20 @@ bool launch(HostedEngine& engine, std::ostream& out) {
   return true;
 }
 
-TimedReply request_move(HostedEngine& engine, const std::string& position, const int64_t clockMs[2],
-                        int64_t incrementMs, int side) {
-  OpponentEngine& process = engine.process;
-  process.send(position);
+namespace {
+
+std::string goCommand(const HostedEngine& engine, bool ponder, const int64_t clockMs[2],
+                      int64_t incrementMs) {
   std::ostringstream go;
-  go << "go ";
+  go << (ponder ? "go ponder " : "go ");
   if (!engine.goLimits.empty()) go << engine.goLimits << ' ';
   go << "wtime " << clockMs[0] << " btime " << clockMs[1] << " winc " << incrementMs
      << " binc " << incrementMs;
-  const Clock::time_point start = Clock::now();
-  process.send(go.str());
-  const int64_t patienceMs = std::max<int64_t>(clockMs[side], 0) + SILENCE_GRACE_MS;
+  return go.str();
+}
+
+// Reads the engine's lines until its "bestmove", for at most `patienceMs` from `start`.
+TimedReply awaitMove(OpponentEngine& process, Clock::time_point start, int64_t patienceMs) {
   static const std::string LEVEL_LINE = "info string player level ";
   std::string line, level;
   std::optional<int> score;
@@ -78,13 +85,50 @@ TimedReply request_move(HostedEngine& engine, const std::string& position, const
       if (const std::optional<int> reported = infoLineScore(line)) score = reported;
       if (!line.starts_with("bestmove")) continue;
       std::istringstream words(line);
-      std::string keyword, move;
-      words >> keyword >> move;
-      return {Reply::Move, move, msSince(start), level, score};
+      std::string keyword, move, ponderWord, ponder;
+      words >> keyword >> move >> ponderWord >> ponder;
+      if (ponderWord != "ponder") ponder.clear();
+      return {Reply::Move, move, msSince(start), level, score, ponder};
     }
-    if (!process.running()) return {Reply::Died, "", msSince(start), "", std::nullopt};
+    if (!process.running()) return {Reply::Died, "", msSince(start), "", std::nullopt, ""};
   }
-  return {Reply::Silent, "", msSince(start), "", std::nullopt};
+  return {Reply::Silent, "", msSince(start), "", std::nullopt, ""};
+}
+
+int64_t patienceFor(const int64_t clockMs[2], int side) {
+  return std::max<int64_t>(clockMs[side], 0) + SILENCE_GRACE_MS;
+}
+
+}  // namespace
+
+TimedReply request_move(HostedEngine& engine, const std::string& position, const int64_t clockMs[2],
+                        int64_t incrementMs, int side) {
+  engine.process.send(position);
+  const std::string go = goCommand(engine, false, clockMs, incrementMs);
+  const Clock::time_point start = Clock::now();
+  engine.process.send(go);
+  return awaitMove(engine.process, start, patienceFor(clockMs, side));
+}
+
+void start_pondering(HostedEngine& engine, const std::string& position, Move expected,
+                     const int64_t clockMs[2], int64_t incrementMs) {
+  engine.process.send(position + ' ' + moveToUci(expected));
+  engine.process.send(goCommand(engine, true, clockMs, incrementMs));
+  engine.ponderingOn = expected;
+}
+
+TimedReply ponder_hit(HostedEngine& engine, const int64_t clockMs[2], int side) {
+  engine.ponderingOn = NULL_MOVE;
+  const Clock::time_point start = Clock::now();
+  engine.process.send("ponderhit");
+  return awaitMove(engine.process, start, patienceFor(clockMs, side));
+}
+
+TimedReply ponder_miss(HostedEngine& engine) {
+  engine.ponderingOn = NULL_MOVE;
+  const Clock::time_point start = Clock::now();
+  engine.process.send("stop");
+  return awaitMove(engine.process, start, SILENCE_GRACE_MS);
 }
 
 }  // namespace talvek::match

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/move.h"
 #include "match/opponent_engine.h"
 
 namespace talvek::match {
@@ -18,6 +19,7 @@ struct EngineTally {
   int illegalMoves = 0;
   int crashes = 0;  // the engine died, or gave no "bestmove" at all
   int timeForfeits = 0;
+  int ponderHits = 0, ponderMisses = 0;  // how the ponder searches ended
 };
 
 // Hosted engines answer quickly or not at all; the handshake waits less than a match does.
@@ -28,6 +30,8 @@ struct HostedEngine {
   std::string path;
   std::vector<std::pair<std::string, std::string>> options;  // sent as "setoption" lines
   std::string goLimits;  // words every "go" adds before the clocks ("depth 3"), may be empty
+  bool ponder = false;   // thinks on the opponent's time on the reply its bestmove names
+  core::Move ponderingOn = core::NULL_MOVE;  // the reply its running ponder search expects
   OpponentEngine process{HOST_TIMEOUTS};
   EngineTally tally;
 };
@@ -40,9 +44,10 @@ enum class Reply { Move, Died, Silent };
 struct TimedReply {
   Reply kind;
   std::string move;  // the word after "bestmove", empty when none
-  int64_t usedMs;    // from sending "go" to the "bestmove" line
+  int64_t usedMs;    // from sending "go" (or "ponderhit") to the "bestmove" line
   std::string level;  // Adaptive's words after "info string player level " for this move
   std::optional<int> score;  // the mover's last score before "bestmove", from its own side
+  std::string ponder;  // the word after "ponder" in the "bestmove" line, empty when none
 };
 
 // The score an "info" line reports, on this engine's scale (search/uci_score.h); nothing for a
@@ -54,5 +59,16 @@ std::optional<int> infoLineScore(const std::string& line);
 // and a grace period have passed.
 TimedReply request_move(HostedEngine& engine, const std::string& position, const int64_t clockMs[2],
                         int64_t incrementMs, int side);
+
+// Sends the position with the expected reply and "go ponder" with both clocks; the engine
+// thinks until the host says whether the reply came.
+void start_pondering(HostedEngine& engine, const std::string& position, core::Move expected,
+                     const int64_t clockMs[2], int64_t incrementMs);
+// The expected reply was played: "ponderhit", then the move as request_move waits for it, its
+// time counted from the ponderhit.
+TimedReply ponder_hit(HostedEngine& engine, const int64_t clockMs[2], int side);
+// Another reply came, or the game ended: "stop", and the ponder search's "bestmove" is read
+// and dropped. A reply of another kind than Move tells that the engine died or stayed silent.
+TimedReply ponder_miss(HostedEngine& engine);
 
 }  // namespace talvek::match

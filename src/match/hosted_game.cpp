@@ -61,6 +61,61 @@ HostedGameEnd at_cap(const GameRecord& game, bool adjudicateAtCap) {
   return {outcome.result, outcome.termination};
 }
 
+// The mover's reply to the move just played: at once from its ponder search when that move
+// was the one it expected, else after stopping that search, from a search of its own.
+TimedReply moverReply(HostedEngine& mover, const GameRecord& game, Move lastMove,
+                      const int64_t clockMs[2], int64_t incrementMs, int side) {
+  if (mover.ponderingOn != NULL_MOVE) {
+    if (mover.ponderingOn == lastMove) {
+      ++mover.tally.ponderHits;
+      return ponder_hit(mover, clockMs, side);
+    }
+    ++mover.tally.ponderMisses;
+    if (TimedReply dropped = ponder_miss(mover); dropped.kind != Reply::Move) return dropped;
+  }
+  return request_move(mover, position_command(game), clockMs, incrementMs, side);
+}
+
+// The ply loop; an engine may still be pondering when it ends.
+HostedGameEnd playPlies(GameRecord& game, HostedEngine* const sides[2],
+                        const HostedGameRules& rules) {
+  int64_t clockMs[2] = {rules.baseMs, rules.baseMs};
+  Move lastMove = NULL_MOVE;
+  std::optional<int> ownScore[2];  // each side's engine's latest score, from its own side
+  for (;;) {
+    const RuleEnd end = rule_end(game);
+    if (end == RuleEnd::Checkmate) return {game.pos.sideToMove == WHITE ? -1 : +1, "checkmate"};
+    if (end != RuleEnd::None) return {0, rule_end_text(end)};
+    if (insufficient_material(game.pos)) return {0, "insufficient material"};
+    const std::optional<int> blackAsWhite =
+        ownScore[BLACK] ? std::optional<int>(-*ownScore[BLACK]) : std::nullopt;
+    if (const int winner = scoreVerdict(ownScore[WHITE], blackAsWhite, rules.scoreMargin))
+      return {winner, scoreReason(sides, ownScore)};
+    if (int(game.moves.size()) >= rules.maxPlies) return at_cap(game, rules.adjudicateAtCap);
+
+    const int side = game.pos.sideToMove;
+    HostedEngine& mover = *sides[side];
+    const TimedReply reply = moverReply(mover, game, lastMove, clockMs, rules.incrementMs, side);
+    if (reply.kind == Reply::Died) return fault(mover, side, &EngineTally::crashes, "crash");
+    if (reply.kind == Reply::Silent) return fault(mover, side, &EngineTally::crashes, "no bestmove");
+    clockMs[side] -= reply.usedMs;
+    if (clockMs[side] < 0) return fault(mover, side, &EngineTally::timeForfeits, "time forfeit");
+    clockMs[side] += rules.incrementMs;
+    if (check_move(game.pos, reply.move, lastMove) != MoveCheck::Legal)
+      return fault(mover, side, &EngineTally::illegalMoves, "illegal move");
+    if (std::string entry = level_entry(game.moves.size(), reply.level); !entry.empty())
+      game.levels.push_back(std::move(entry));
+    ownScore[side] = reply.score;
+    play_move(game, lastMove);
+    if (!mover.ponder) continue;
+    // On the reply its move expects, while the opponent thinks; a reply that is no legal move
+    // leaves it idle.
+    const Move expected = findLegalMove(game.pos, reply.ponder);
+    if (expected != NULL_MOVE)
+      start_pondering(mover, position_command(game), expected, clockMs, rules.incrementMs);
+  }
+}
+
 }  // namespace
 
 int scoreVerdict(std::optional<int> whiteEngine, std::optional<int> blackEngine, int margin) {
@@ -110,36 +165,14 @@ HostedGameEnd play_hosted_game(GameRecord& game, HostedEngine* const sides[2],
     engine->process.send("isready");
     engine->process.wait_ready();
   }
-  int64_t clockMs[2] = {rules.baseMs, rules.baseMs};
-  std::optional<int> ownScore[2];  // each side's engine's latest score, from its own side
-  for (;;) {
-    const RuleEnd end = rule_end(game);
-    if (end == RuleEnd::Checkmate) return {game.pos.sideToMove == WHITE ? -1 : +1, "checkmate"};
-    if (end != RuleEnd::None) return {0, rule_end_text(end)};
-    if (insufficient_material(game.pos)) return {0, "insufficient material"};
-    const std::optional<int> blackAsWhite =
-        ownScore[BLACK] ? std::optional<int>(-*ownScore[BLACK]) : std::nullopt;
-    if (const int winner = scoreVerdict(ownScore[WHITE], blackAsWhite, rules.scoreMargin))
-      return {winner, scoreReason(sides, ownScore)};
-    if (int(game.moves.size()) >= rules.maxPlies) return at_cap(game, rules.adjudicateAtCap);
-
-    const int side = game.pos.sideToMove;
-    HostedEngine& mover = *sides[side];
-    const TimedReply reply =
-        request_move(mover, position_command(game), clockMs, rules.incrementMs, side);
-    if (reply.kind == Reply::Died) return fault(mover, side, &EngineTally::crashes, "crash");
-    if (reply.kind == Reply::Silent) return fault(mover, side, &EngineTally::crashes, "no bestmove");
-    clockMs[side] -= reply.usedMs;
-    if (clockMs[side] < 0) return fault(mover, side, &EngineTally::timeForfeits, "time forfeit");
-    clockMs[side] += rules.incrementMs;
-    Move legal = NULL_MOVE;
-    if (check_move(game.pos, reply.move, legal) != MoveCheck::Legal)
-      return fault(mover, side, &EngineTally::illegalMoves, "illegal move");
-    if (std::string entry = level_entry(game.moves.size(), reply.level); !entry.empty())
-      game.levels.push_back(std::move(entry));
-    ownScore[side] = reply.score;
-    play_move(game, legal);
+  HostedGameEnd end = playPlies(game, sides, rules);
+  // No search may run on into the next game: its "bestmove" would answer that game's "go".
+  for (HostedEngine* engine : {sides[0], sides[1]}) {
+    if (engine->ponderingOn == NULL_MOVE || ponder_miss(*engine).kind == Reply::Move) continue;
+    ++engine->tally.crashes;
+    if (!end.crashed) end.crashed = engine;
   }
+  return end;
 }
 
 }  // namespace talvek::match

@@ -37,9 +37,9 @@ bool count_node(int ply) {
     if (!control.stop.load(std::memory_order_relaxed)) {
       if (control.node_limit != 0 && total >= control.node_limit)
         control.stop.store(true, std::memory_order_relaxed);
-      else if (control.hard_limit_ms >= 1 &&
-               control.first_iteration_done.load(std::memory_order_relaxed) &&
-               elapsed_ms() >= control.hard_limit_ms)
+      else if (const int64_t hard = hardLimitMs();
+               hard >= 1 && control.first_iteration_done.load(std::memory_order_relaxed) &&
+               elapsed_ms() >= hard)
         control.stop.store(true, std::memory_order_relaxed);
     }
   }

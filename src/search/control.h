@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <random>
 
+#include "search/search_request.h"
+
 namespace talvek::search {
 
 struct SearchControl {
@@ -17,6 +19,7 @@ struct SearchControl {
   int64_t hard_limit_ms = 0;         // below 1 = none
   int64_t soft_limit_ms = 0;         // below 1 = none
   bool infinite = false;
+  const std::atomic<PonderPhase>* ponder_phase = nullptr;  // set for a ponder search
   // The clock is obeyed only once the first iteration is complete, so that a search that
   // starts late (a loaded machine, a long tracker phase) still reports a searched move.
   std::atomic<bool> first_iteration_done{false};
@@ -36,10 +39,21 @@ struct SearchThreadData {
 
 SearchThreadData& threadData();
 
+// How often a finished search that waits for a stop (or a ponderhit) looks again.
+constexpr int WAIT_POLL_MS = 5;
+
 // Nodes reach the shared counter in batches, so the atomic and the clock are touched rarely.
 constexpr int NODE_BATCH = 256;
 
 inline bool stopRequested() { return searchControl().stop.load(std::memory_order_relaxed); }
+
+// True while a ponder search waits for "ponderhit": no time limit applies then.
+inline bool pondering() {
+  const std::atomic<PonderPhase>* phase = searchControl().ponder_phase;
+  return phase && phase->load(std::memory_order_relaxed) == PonderPhase::Pondering;
+}
+// The hard limit in force (ms, below 1 = none).
+inline int64_t hardLimitMs() { return pondering() ? 0 : searchControl().hard_limit_ms; }
 
 // Whole milliseconds since the search start.
 int64_t elapsed_ms();

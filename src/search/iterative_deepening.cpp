@@ -244,7 +244,8 @@ bool early_move_check(RootContext& root, Move bestMove, int score, int margin, i
   record.margins[record.count % EARLY_MOVE_ITERATIONS] = margin;
   ++record.count;
 
-  const bool timeLimited = control.soft_limit_ms >= 1 || control.hard_limit_ms >= 1;
+  const bool timeLimited =
+      !pondering() && (control.soft_limit_ms >= 1 || control.hard_limit_ms >= 1);
   if (!timeLimited || !noHandicaps() || depth < EARLY_MOVE_MIN_DEPTH ||
       elapsed_ms() < EARLY_MOVE_MIN_MS || record.count < EARLY_MOVE_ITERATIONS)
     return false;
@@ -273,12 +274,15 @@ bool keepIterating(RootContext& root, const SearchResult& result, int multiPv, i
   if (early_move_check(root, result.best_move, result.score, margin, depth)) return false;
   if (control.node_limit != 0 && control.nodes.load() >= control.node_limit) return false;
   const int64_t elapsed = elapsed_ms();
+  // Both limits from one look at the ponder phase, which "ponderhit" may change meanwhile.
+  const bool clockOff = pondering();
+  const int64_t soft = clockOff ? 0 : control.soft_limit_ms;
+  const int64_t hard = clockOff ? 0 : control.hard_limit_ms;
   if (isMainThread() &&
-      should_stop_iterating(root.timer, control.soft_limit_ms, control.hard_limit_ms,
-                            result.best_move, result.score, depth, elapsed,
-                            margin >= CLEAR_MARGIN))
+      should_stop_iterating(root.timer, soft, hard, result.best_move, result.score, depth,
+                            elapsed, margin >= CLEAR_MARGIN))
     return false;
-  return !(control.hard_limit_ms >= 1 && elapsed >= control.hard_limit_ms);
+  return !(hard >= 1 && elapsed >= hard);
 }
 
 }  // namespace
@@ -323,7 +327,7 @@ void iterative_deepening(SearchResult& result, const Position& pos,
   }
 
   if (isMainThread() && searchControl().infinite)
-    while (!stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_POLL_MS));
   if (root.moves.size() >= 2 && !stopRequested())
     result.best_move = strength_choice(root.moves, root.scores, result.score, result.best_move);
   if (result.pv.empty() || result.pv[0] != result.best_move) result.pv = {result.best_move};

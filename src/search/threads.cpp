@@ -33,6 +33,7 @@ void run_search(SearchResult& result, const Position& pos, const SearchRequest& 
   control.node_limit = request.limits.nodes != 0 ? request.limits.nodes : strength.nodeLimit;
   control.start_time = nowNanoseconds();
   control.infinite = request.limits.infinite;
+  control.ponder_phase = request.ponderPhase;
   const TimeBudget budget = time_budget(request.limits, pos);
   control.soft_limit_ms = budget.soft;
   control.hard_limit_ms = budget.hard;

@@ -8,6 +8,7 @@
 
 #include "core/move.h"
 #include "core/position.h"
+#include "search/search_request.h"
 
 namespace talvek::uci {
 
@@ -27,14 +28,18 @@ struct EngineState {
   std::atomic<bool> stopRequested{false};
   std::thread searchThread;  // the running (or finished, not yet joined) search
   bool endlessSearch = false;  // no limit ends that search: only a stop does
+  std::atomic<search::PonderPhase> ponderPhase{search::PonderPhase::Off};  // of that search
 };
 
 EngineState& engineState();
 
-// Sets the stop flag with full barriers, so a running search sees it promptly.
+// Sets the stop flag with full barriers, so a running search sees it promptly. A ponder
+// search still waiting for "ponderhit" is missed: its move was not played.
 void raiseStopSignal();
-// Joins the search thread if one exists. Only an endless search (infinite, ponder, mate
-// alone), which could never end by itself, is stopped first.
+// "ponderhit": the ponder search goes on as the search of the game, under its clock.
+void ponderHit();
+// Joins the search thread if one exists. Only a search that could never end by itself is
+// stopped first: an endless one (infinite, mate alone) or one still pondering.
 void waitForSearch();
 
 }  // namespace talvek::uci

@@ -109,7 +109,7 @@ SearchRequest parseGo(std::istream& words, const Position& pos, bool adaptive,
     } else if (word == "infinite") {
       limits.infinite = true;
     } else if (word == "ponder") {
-      limits.infinite = true;
+      // The limits are those of the search after "ponderhit"; until then no clock runs.
       request.ponder = true;
     }
   }
@@ -126,9 +126,10 @@ SearchRequest parseGo(std::istream& words, const Position& pos, bool adaptive,
   request.endless = limits.infinite ||
                     (!depthNodesOrMovetime && ownClock < 0 && limits.defaultThinkTime == 0);
 
-  // Vary the first moves only when a time budget applies and the search is unconstrained.
+  // Vary the first moves only when a time budget applies and the search is unconstrained: a
+  // ponder search is the best guess at a position the game may not reach.
   const bool timed = limits.movetime > 0 || limits.defaultThinkTime > 0 || ownClock >= 0;
-  if (timed && !limits.infinite && !request.hasSearchMoves) {
+  if (timed && !limits.infinite && !request.ponder && !request.hasSearchMoves) {
     const bool opening = pos.fullmoveNumber <= 4;
     if (adaptive) {
       limits.openingVariety = opening;
@@ -156,6 +157,8 @@ void goCommand(std::istream& words) {
   request.callerStop = &state.stopRequested;
   request.arrivalNs = arrival;
   state.endlessSearch = request.endless;
+  state.ponderPhase.store(request.ponder ? PonderPhase::Pondering : PonderPhase::Off);
+  if (request.ponder) request.ponderPhase = &state.ponderPhase;
   request.prepare = prepare;
 
   std::atomic<bool> started{false};

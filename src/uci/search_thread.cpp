@@ -1,7 +1,10 @@
 #include "uci/search_thread.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "adaptive/adaptive_mode.h"
 #include "adaptive/full_strength.h"
@@ -12,8 +15,10 @@
 #include "core/clock.h"
 #include "core/output.h"
 #include "core/random.h"
+#include "search/control.h"
 #include "search/threads.h"
 #include "search/uci_score.h"
+#include "uci/options.h"
 
 namespace talvek::uci {
 
@@ -76,6 +81,8 @@ Move levelOwnMove(SearchRequest& request, const Position& pos,
   if (player_level().fullStrength || request.endless) return NULL_MOVE;
   const int64_t start = nowNanoseconds();
   SearchRequest own = request;
+  // Under the clock even while pondering: the candidates' search waits for it.
+  own.ponderPhase = nullptr;
   own.limits.multiPV = 1;
   own.limits.openingVariety = false;
   SearchResult result;
@@ -117,6 +124,34 @@ Report chooseReport(const SearchResult& result, Move levelMove, const Position& 
   return {alternative, true};
 }
 
+// A ponder search keeps its move until the GUI says whether the expected move was played:
+// false when it was not, and the search was of a position the game does not reach.
+bool positionReached(const SearchRequest& request) {
+  if (!request.ponderPhase) return true;
+  while (request.ponderPhase->load() == PonderPhase::Pondering)
+    std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_POLL_MS));
+  return request.ponderPhase->load() == PonderPhase::Hit;
+}
+
+// The opponent's reply the reported line expects, when it names a legal one.
+Move expectedReply(const Position& pos, const RootMove& reported) {
+  if (reported.move == NULL_MOVE || reported.pv.size() < 2 || reported.pv[0] != reported.move)
+    return NULL_MOVE;
+  Position after = pos;
+  makeMove(after, reported.move);
+  return findLegalMove(after, moveToUci(reported.pv[1]));
+}
+
+// "bestmove", with the reply to ponder on when the GUI may ponder.
+void printBestMove(std::ostream& out, const Position& pos, const RootMove& reported) {
+  out << "bestmove " << moveToUci(reported.move);
+  const UciOption* ponder = findOption("Ponder");
+  if (ponder && ponder->value == "true")
+    if (const Move reply = expectedReply(pos, reported); reply != NULL_MOVE)
+      out << " ponder " << moveToUci(reply);
+  out << std::endl;
+}
+
 }  // namespace
 
 void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> gameKeys,
@@ -126,6 +161,8 @@ void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> ga
   run_tracker_phase(request, pos);
   chargeElapsed(request.limits, pos.sideToMove, (nowNanoseconds() - start) / 1000000);
   if (request.prepare) return prepareSearch(std::move(request), pos, gameKeys);
+  std::optional<AdaptiveSnapshot> beforePonder;
+  if (request.ponder && adaptiveMode()) beforePonder = save_adaptive_snapshot();
   Move levelMove = NULL_MOVE;
   if (adaptiveMode() && adaptive_strength() == AdaptiveStrength::Player) {
     std::ostringstream level;
@@ -140,6 +177,13 @@ void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> ga
 
   SearchResult result;
   run_search(result, pos, request, gameKeys, uciOut());
+  if (!positionReached(request)) {
+    // The GUI drops this move; nothing of the search may stay in the game's record.
+    if (beforePonder) restore_adaptive_snapshot(*beforePonder);
+    std::lock_guard lock(outputMutex());
+    printBestMove(uciOut(), pos, {result.best_move, result.score, result.pv});
+    return;
+  }
   store_root_analysis(pos, result);
   // A single-line search leaves its one candidate in the best line.
   if (adaptiveMode() && request.limits.multiPV == 1) result.lines = root_moves(result);
@@ -148,7 +192,7 @@ void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> ga
   std::ostream& out = uciOut();
   const Report report = chooseReport(result, levelMove, pos, request, gameKeys, out);
   if (report.finalLine) printFinalLine(out, result, report.move);
-  out << "bestmove " << moveToUci(report.move.move) << std::endl;
+  printBestMove(out, pos, report.move);
 }
 
 }  // namespace talvek::uci

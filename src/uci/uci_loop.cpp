@@ -146,7 +146,8 @@ bool dispatch(const std::string& line) {
   else if (command == "ucinewgame") commandNewGame();
   else if (command == "position") commandPosition(words);
   else if (command == "go") goCommand(words);
-  else if (command == "stop" || command == "ponderhit") raiseStopSignal();
+  else if (command == "stop") raiseStopSignal();
+  else if (command == "ponderhit") ponderHit();
   else if (command == "quit") return false;
   else if (command == "performance") commandPerformance(words);
   else if (command == "debug") commandDebug(words);

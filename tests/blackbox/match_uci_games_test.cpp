@@ -60,6 +60,24 @@ TEST(UciGames, TalvekAgainstItselfFinishesCleanGames) {
   EXPECT_TRUE(std::regex_search(run.output, std::regex(R"(\ngame 2/2: B white, A black, opening 1: )")));
 }
 
+TEST(UciGames, BothEnginesPonderOnTheOpponentsTime) {
+  // Every ponder search ends in a hit (ponderhit) or a miss (stop, its bestmove dropped); a
+  // dropped bestmove taken for the next move would show as an illegal move.
+  const HostRun run = runHost({TALVEK_BINARY, TALVEK_BINARY, "--games", "2", "--tc", "1+0.05",
+                               "--max-plies", "40", "--ponder"});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_TRUE(summaryOf(run.output).ends_with(
+      "  illegal moves A 0 B 0  crashes A 0 B 0  time forfeits A 0 B 0  (tc 1000+50 ms)"))
+      << run.output;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      run.output, m, std::regex(R"(
+ponder: hits A (\d+) B (\d+)  misses A (\d+) B (\d+)\n)")))
+      << run.output;
+  EXPECT_GT(std::stoi(m[1]) + std::stoi(m[3]), 0) << "A pondered";
+  EXPECT_GT(std::stoi(m[2]) + std::stoi(m[4]), 0) << "B pondered";
+}
+
 TEST(UciGames, EngineFaultsAreCountedAgainstTheEngine) {
   const struct {
     const char* fixture;

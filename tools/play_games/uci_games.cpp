@@ -2,7 +2,7 @@
 // the match openings, and counts results, illegal moves, crashes and time forfeits.
 //
 // usage: uci_games <engineA> <engineB> [--games N] [--tc seconds+increment] [--max-plies N]
-//                  [--adjudicate-score centipawns|mate]
+//                  [--adjudicate-score centipawns|mate] [--ponder]
 //                  [--option-a name=value]... [--option-b name=value]...
 
 #include <cstdio>
@@ -36,16 +36,18 @@ namespace {
 
 const char* USAGE =
     "usage: uci_games <engineA> <engineB> [--games N] [--tc seconds+increment] [--max-plies N]\n"
-    "                 [--adjudicate-score centipawns|mate]\n"
+    "                 [--adjudicate-score centipawns|mate] [--ponder]\n"
     "                 [--option-a name=value]... [--option-b name=value]...\n"
     "  plays N games (default 2) with alternating colours from the match openings at the\n"
     "  clock (default 2+0.05) and prints one line per game and a summary line; with\n"
     "  --adjudicate-score a game is won once both engines' latest scores give one side at\n"
-    "  least that many centipawns, or a mate (with 'mate', only a mate)\n";
+    "  least that many centipawns, or a mate (with 'mate', only a mate); with --ponder both\n"
+    "  engines think on the opponent's time on the reply their bestmove names\n";
 
 struct HostSettings {
   int games = 2;
   HostedGameRules rules;
+  bool ponder = false;
 };
 
 bool parseOption(const std::string& text, HostedEngine& engine) {
@@ -69,6 +71,8 @@ bool parseArguments(int argc, char** argv, HostSettings& settings, HostedEngine&
       if (!parseScoreMargin(argv[++i], settings.rules)) return false;
     } else if (arg == "--max-plies" && hasValue) {
       settings.rules.maxPlies = std::atoi(argv[++i]);
+    } else if (arg == "--ponder") {
+      a.ponder = b.ponder = settings.ponder = true;
     } else if ((arg == "--option-a" || arg == "--option-b") && hasValue) {
       if (!parseOption(argv[++i], arg == "--option-a" ? a : b)) return false;
     } else if (arg.starts_with("--") || positional == 2) {
@@ -94,6 +98,9 @@ void printSummary(const HostSettings& settings, int played, const HostedEngine& 
       played, t.wins, t.draws, t.losses, score, t.illegalMoves, b.tally.illegalMoves, t.crashes,
       b.tally.crashes, t.timeForfeits, b.tally.timeForfeits, (long long)settings.rules.baseMs,
       (long long)settings.rules.incrementMs);
+  if (settings.ponder)
+    std::printf("ponder: hits A %d B %d  misses A %d B %d\n", t.ponderHits, b.tally.ponderHits,
+                t.ponderMisses, b.tally.ponderMisses);
   std::fflush(stdout);
 }
 

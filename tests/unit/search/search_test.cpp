@@ -212,4 +212,48 @@ TEST_F(SingleThread, HelperThreadsAgreeOnAMateAndStopOnRequest) {
   EXPECT_NE(findLegalMove(fromFen(START_FEN), moveToUci(result.best_move)), NULL_MOVE);
 }
 
+TEST_F(SingleThread, NoClockRunsWhilePondering) {
+  // A one-millisecond move time ends any search after a few iterations; while the search
+  // ponders it does not apply, and a ponderhit puts it in force, counted from the start.
+  const Position pos = fromFen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+  std::atomic<PonderPhase> phase{PonderPhase::Pondering};
+  SearchRequest request;
+  request.ponderPhase = &phase;
+  request.limits.movetime = 1;
+  request.limits.moveOverhead = 0;
+  request.limits.depth = 9;
+  SearchResult result;
+  std::ostringstream out;
+  run_search(result, pos, request, {}, out);
+  EXPECT_EQ(result.depth, 9) << "the depth alone ends a ponder search";
+  EXPECT_FALSE(result.stopped);
+
+  phase = PonderPhase::Hit;
+  run_search(result, pos, request, {}, out);
+  EXPECT_LT(result.depth, 9) << "after the ponderhit the move time applies";
+
+  // A ponderhit from the loop's thread in the middle of a search without a depth limit.
+  phase = PonderPhase::Pondering;
+  request.limits.depth = 64;
+  std::atomic<bool> watchdog{false};
+  request.callerStop = &watchdog;
+  std::thread loop([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    phase = PonderPhase::Hit;
+    // Only a lost ponderhit lets the search run on this long.
+    for (int i = 0; i < 6000 && phase != PonderPhase::Off; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (phase != PonderPhase::Off) {
+      watchdog = true;
+      stop_search();
+    }
+  });
+  run_search(result, pos, request, {}, out);
+  phase = PonderPhase::Off;
+  loop.join();
+  EXPECT_FALSE(watchdog) << "the ponderhit did not end the search";
+  EXPECT_GE(result.depth, 1);
+  EXPECT_NE(findLegalMove(pos, moveToUci(result.best_move)), NULL_MOVE);
+}
+
 }  // namespace

@@ -53,9 +53,6 @@ TEST(GoCommand, LimitsAndClamps) {
   EXPECT_EQ(mate.request.limits.defaultThinkTime, 0);
   EXPECT_EQ(mate.request.limits.depth, 64);
   EXPECT_TRUE(parse("infinite").request.limits.infinite);
-  const Parsed ponder = parse("ponder wtime 1000 btime 1000");
-  EXPECT_TRUE(ponder.request.limits.infinite);
-  EXPECT_TRUE(ponder.request.ponder);
   EXPECT_EQ(parse("", MIDDLEGAME, false, false, 9).request.limits.multiPV, 5);
   EXPECT_EQ(parse("", MIDDLEGAME, false, false, 0).request.limits.multiPV, 1);
   EXPECT_EQ(parse("", MIDDLEGAME, true, false, 1).request.limits.multiPV, 5);
@@ -68,6 +65,23 @@ TEST(GoCommand, OnlyTheSideToMovesClockIsALimit) {
   EXPECT_EQ(parse("wtime 60000", blackToMove, true).request.limits.defaultThinkTime, 10000);
 }
 
+TEST(GoCommand, PonderKeepsTheLimitsOfTheSearchAfterPonderhit) {
+  // The words besides "ponder" are the search the ponderhit turns it into.
+  const Parsed clock = parse("ponder wtime 1000 btime 2000 winc 10 binc 20", MIDDLEGAME);
+  EXPECT_TRUE(clock.request.ponder);
+  EXPECT_FALSE(clock.request.limits.infinite);
+  EXPECT_EQ(clock.request.limits.wtime, 1000);
+  EXPECT_EQ(clock.request.limits.btime, 2000);
+  EXPECT_EQ(clock.request.limits.winc, 10);
+  EXPECT_EQ(clock.request.limits.defaultThinkTime, 0);
+  EXPECT_EQ(parse("ponder", MIDDLEGAME).request.limits.defaultThinkTime, 5000) << "as a bare go";
+  EXPECT_EQ(parse("ponder depth 7", MIDDLEGAME).request.limits.depth, 7);
+  const Parsed infinite = parse("ponder infinite");
+  EXPECT_TRUE(infinite.request.ponder);
+  EXPECT_TRUE(infinite.request.limits.infinite);
+  EXPECT_FALSE(parse("infinite").request.ponder);
+}
+
 TEST(GoCommand, OnlyASearchThatNoLimitEndsIsEndless) {
   const char* blackToMove = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKBNR b KQkq - 2 10";
   const struct {
@@ -76,7 +90,10 @@ TEST(GoCommand, OnlyASearchThatNoLimitEndsIsEndless) {
     bool endless;
   } cases[] = {
       {"infinite", MIDDLEGAME, true},
-      {"ponder wtime 1000 btime 1000", MIDDLEGAME, true},
+      {"ponder infinite", MIDDLEGAME, true},
+      {"ponder mate 3", MIDDLEGAME, true},
+      {"ponder wtime 1000 btime 1000", MIDDLEGAME, false},  // it ends after a ponderhit
+      {"ponder", MIDDLEGAME, false},
       {"mate 2", MIDDLEGAME, true},
       {"mate 3 searchmoves e2e4 d2d4", START_FEN, true},
       {"searchmoves e2e4 mate 1", START_FEN, true},
@@ -127,6 +144,8 @@ TEST(GoCommand, OpeningVarietyInTheFirstMoves) {
       {"wtime 60000 btime 60000", START_FEN, false, true, 1, false, 1},
       {"wtime 60000 btime 60000", START_FEN, false, false, 2, false, 2},
       {"wtime 60000 btime 60000 infinite", START_FEN, false, false, 1, false, 1},
+      {"ponder wtime 60000 btime 60000", START_FEN, false, false, 1, false, 1},
+      {"ponder wtime 60000 btime 60000", START_FEN, true, false, 1, false, 5},
       {"wtime 60000 btime 60000 searchmoves e2e4", START_FEN, false, false, 1, false, 1},
       {"wtime 60000 btime 60000", MIDDLEGAME, false, false, 1, false, 1},
       {"wtime 60000 btime 60000", START_FEN, true, false, 1, true, 5},

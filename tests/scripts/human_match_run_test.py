@@ -85,6 +85,7 @@ class HumanMatchRunTest(unittest.TestCase):
         matches = sum(played[k] == p["played"] for k, p in positions.items())
         self.assertAlmostEqual(whole["player"]["match"], 100 * matches / 4)
         self.assertEqual(result["player"]["options"], [["Threads", "1"]])
+        self.assertEqual(result["refused"], {"people": 0, "player": 0})
         # The movers are rated 1398, 1305, 1239 and 1054.
         self.assertEqual([(b["band"], b["positions"]) for b in result["bands"]],
                          [("1000-1199", 1), ("1200-1399", 3), ("all", 4)])

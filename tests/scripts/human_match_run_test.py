@@ -46,6 +46,8 @@ class HumanMatchRunTest(unittest.TestCase):
 
     def read(self, name):
         with open(os.path.join(self.root, name)) as f:
+            if name.endswith(".json"):
+                return [json.load(f)]
             return [json.loads(line) for line in f]
 
     def test_a_bot_plays_each_position_alike_however_it_is_run(self):

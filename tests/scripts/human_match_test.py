@@ -227,11 +227,12 @@ class CacheTest(unittest.TestCase):
                 hm.Cache(path, "reference", {})
 
 
-def result(player, label, bands):
+def result(player, label, bands, part="held-out"):
     figures = {"mean_loss": 10.0, "share_100": 5.0, "share_300": 1.0,
                "by_standing": {s: {"positions": 1, "mean_loss": 10.0}
                                for s in ("ahead", "level", "behind")}}
     return {"player": player, "label_elo": label,
+            "positions": {"sha256": "ab12", "part": part, "bands": None},
             "bands": [{"band": b, "positions": 7, "people": figures,
                        "player": dict(figures, match=40.0, match_low=30.0, match_high=50.0)}
                       for b in bands]}
@@ -269,6 +270,11 @@ class TableTest(unittest.TestCase):
             code, _, err = run_main(["table", os.path.join(root, "missing.json")])
             self.assertEqual(code, 1)
             self.assertIn("missing.json: cannot be read", err)
+            with open(os.path.join(root, "fit.json"), "w") as f:
+                json.dump(result(bot, 1300, bands, part="fit"), f)
+            code, _, err = run_main(["table", paths[0], os.path.join(root, "fit.json")])
+            self.assertEqual((code, err.strip()), (1, "human-match: the runs cover different "
+                                                      "positions: ab12 fit None, ab12 held-out None"))
 
     def test_label_elo(self):
         for options, elo in (([["Bot", "v1300-normal"]], 1300), ([["Bot", "i450-fire"]], None),

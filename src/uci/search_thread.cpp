@@ -25,10 +25,11 @@ namespace {
 constexpr int PREPARE_LINES = 3;
 constexpr int PREPARE_DEPTH = 12;
 
-void printFinalLine(std::ostream& out, const SearchResult& result, const RootMove& reported) {
+void printFinalLine(std::ostream& out, const Position& pos, const SearchResult& result,
+                    const RootMove& reported) {
   out << "info depth " << result.depth << " score cp " << reported.score << " nodes "
       << result.nodes << " time " << result.time_ms << " pv";
-  for (Move move : reported.pv) out << ' ' << moveToUci(move);
+  for (Move move : reported.pv) out << ' ' << moveToUci(pos, move);
   out << '\n';
 }
 
@@ -81,7 +82,7 @@ Move levelOwnMove(SearchRequest& request, const Position& pos,
   run_search(result, pos, own, gameKeys, discardedOutput());
   chargeElapsed(request.limits, pos.sideToMove, (nowNanoseconds() - start) / 1000000);
   std::lock_guard lock(outputMutex());
-  uciOut() << "info string level move " << moveToUci(result.best_move) << " depth "
+  uciOut() << "info string level move " << moveToUci(pos, result.best_move) << " depth "
            << result.depth << " nodes " << result.nodes << std::endl;
   return result.best_move;
 }
@@ -112,7 +113,7 @@ Report chooseReport(const SearchResult& result, Move levelMove, const Position& 
   if (k == 0) return {searched, true};
   const RootMove& alternative = result.lines[size_t(k)];
   out << "info string opening near-equal loss " << result.lines[0].score - alternative.score
-      << " cp selected " << moveToUci(alternative.move) << '\n';
+      << " cp selected " << moveToUci(pos, alternative.move) << '\n';
   return {alternative, true};
 }
 
@@ -146,8 +147,8 @@ void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> ga
   std::lock_guard lock(outputMutex());
   std::ostream& out = uciOut();
   const Report report = chooseReport(result, levelMove, pos, request, gameKeys, out);
-  if (report.finalLine) printFinalLine(out, result, report.move);
-  out << "bestmove " << moveToUci(report.move.move) << std::endl;
+  if (report.finalLine) printFinalLine(out, pos, result, report.move);
+  out << "bestmove " << moveToUci(pos, report.move.move) << std::endl;
 }
 
 }  // namespace talvek::uci

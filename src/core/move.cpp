@@ -12,12 +12,14 @@ namespace {
 // A FEN may bring clocks at the top of their range; they saturate instead of overflowing.
 inline void countUp(int32_t& counter) { counter += counter < INT32_MAX; }
 
-// What castlingMask does for the corners, for rooks anywhere: a king move ends its side's
-// rights, a move from or to a castling rook's square ends that rook's right.
-int chess960RightsLost(const Position& pos, int moved, Square from, Square to) {
-  int lost = typeOf(moved) == KING ? (colorOf(moved) == WHITE ? 3 : 12) : 0;
-  for (int right = 0; right < 4; ++right)
-    lost |= int(pos.castlingRook[right] == from || pos.castlingRook[right] == to) << right;
+// What castlingMask does for the corners, for kings and rooks anywhere: a move from or to the
+// square of a right's king or rook ends that right.
+int chess960RightsLost(const Position& pos, Square from, Square to) {
+  int lost = 0;
+  for (int right = 0; right < 4; ++right) {
+    const Square king = pos.castlingKing[right / 2], rook = pos.castlingRook[right];
+    if (from == king || to == king || from == rook || to == rook) lost |= 1 << right;
+  }
   return lost;
 }
 }  // namespace
@@ -115,7 +117,7 @@ void makeMove(Position& pos, Move m) {
   }
 
   if (pos.chess960)
-    pos.castling &= ~chess960RightsLost(pos, moved, from, to);
+    pos.castling &= ~chess960RightsLost(pos, from, to);
   else
     pos.castling &= castlingMask[from] & castlingMask[to];
   if (pos.castling != rightsBefore)

@@ -107,7 +107,7 @@ void generateCastling(const Position& pos, MoveList& list) {
   const int us = pos.sideToMove;
   const int rights = (pos.castling >> (2 * us)) & 3;
   if (!rights) return;
-  const Square king = pos.kingSquare(us);
+  const Square king = pos.castlingKing[us];
   const auto& forKing = CASTLING_PATHS[us][fileOf(king)];
   for (int side = 0; side < 2; ++side) {  // king side first
     if (!(rights & (1 << side))) continue;

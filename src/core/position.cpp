@@ -62,6 +62,8 @@ void clear(Position& pos) {
     pos.castlingRook[right] = int8_t(STANDARD_CASTLING_ROOK[right]);
   pos.key = 0;
   pos.chess960 = false;
+  for (int color : {WHITE, BLACK})
+    pos.castlingKing[color] = int8_t(STANDARD_CASTLING_KING[color]);
 }
 
 uint64_t computeKey(const Position& pos) {
@@ -215,6 +217,7 @@ bool parseChess960Castling(Position& pos, const std::string& field, int& rights,
       return fail(std::string("two ") + name + " castling rooks on one side of the king");
     rights |= 1 << right;
     pos.castlingRook[right] = int8_t(rook);
+    pos.castlingKing[color] = int8_t(king);
   }
   return true;
 }
@@ -300,7 +303,7 @@ std::string toFen(const Position& pos) {
     const int color = right / 2, side = right % 2;
     char letter = "KQkq"[right];
     const Square rook = pos.castlingRook[right];
-    if (pos.chess960 && outermostRook(pos, color, pos.kingSquare(color), side) != rook)
+    if (pos.chess960 && outermostRook(pos, color, pos.castlingKing[color], side) != rook)
       letter = char((color == WHITE ? 'A' : 'a') + fileOf(rook));
     rights += letter;
   }

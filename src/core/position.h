@@ -29,6 +29,9 @@ struct Position {
   // names them in X-FEN, and castling is written king takes rook. Without it the rooks are
   // those of the corners.
   bool chess960;
+  // The square of each side's castling king (e1 and e8 in standard chess): a board from a FEN
+  // may hold more than one king, and only this one castles.
+  int8_t castlingKing[2];
 
   Bitboard piecesOf(int color, int type) const { return pieces[type] & colors[color]; }
   // King square of a colour; SQ_NONE when the side has no king.
@@ -49,8 +52,9 @@ extern uint64_t castlingFileKey[4][8];
 uint64_t castlingFileKeys(int rights, const int8_t castlingRook[4]);
 }  // namespace zobrist
 
-// The square of a castling right's rook in standard chess.
+// The squares of a castling right's rook and of each side's castling king in standard chess.
 constexpr Square STANDARD_CASTLING_ROOK[4] = {7, 0, 63, 56};
+constexpr Square STANDARD_CASTLING_KING[2] = {4, 60};
 
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 

@@ -190,21 +190,30 @@ TEST(Chess960, MoveTextsFollowTheMode) {
   EXPECT_NE(legalTexts(chess960).find(" e1h1 "), std::string::npos);
 }
 
-TEST(Chess960, KeysTellCastlingRooksApartAndFollowEveryMove) {
+TEST(Chess960, RandomGamesKeepKeysRightsAndTexts) {
   EXPECT_NE(from960("4k3/8/8/8/8/8/8/RR2K3 w A - 0 1").key,
             from960("4k3/8/8/8/8/8/8/RR2K3 w B - 0 1").key);
-  // Random games from random starts: the key kept by makeMove is the key from scratch, and the
-  // rights left are exactly those whose king and rook have not moved.
+  // Random games from random starts: the key kept by makeMove is the key from scratch, the FEN
+  // reads back to the same position, the search's legality shortcut agrees with the full test,
+  // every move's text finds it again, and the rights left are exactly those whose king and
+  // rook have not moved.
   std::mt19937 rng(960);
   for (int game = 0; game < 40; ++game) {
     const int number = int(rng() % CHESS960_POSITIONS);
     Position pos = from960(chess960StartFen(number));
     const Position start = pos;
     for (int ply = 0; ply < 80; ++ply) {
-      MoveList list;
+      MoveList pseudo, list;
+      generateMoves(pos, pseudo, false);
+      const LegalMoveFilter filter(pos, inCheck(pos));
+      for (int i = 0; i < pseudo.count; ++i)
+        ASSERT_EQ(filter.legal(pseudo.moves[i]), isLegal(pos, pseudo.moves[i])) << toFen(pos);
       if (legalMoves(pos, list) == 0) break;
+      for (int i = 0; i < list.count; ++i)
+        ASSERT_EQ(findLegalMove(pos, moveToUci(pos, list.moves[i])), list.moves[i]) << toFen(pos);
       makeMove(pos, list.moves[rng() % uint32_t(list.count)]);
       ASSERT_EQ(pos.key, computeKey(pos)) << chess960StartFen(number) << " ply " << ply;
+      ASSERT_EQ(from960(toFen(pos)).key, pos.key) << toFen(pos);
       for (int right = 0; right < 4; ++right) {
         if (!(pos.castling & (1 << right))) continue;
         const int color = right / 2;

@@ -92,26 +92,29 @@ constexpr auto CASTLING_PATHS = [] {
 }();
 
 // Castling over an empty path: no square the king stands on or passes over may be attacked.
-// Kept apart from the cheap test of the path, which most positions fail. In Chess960 the rook
-// may also have shielded the king's target along the rank (a rook on b1, an enemy queen on
-// a1): isLegal, which makes the castling on a copy, rejects that one.
-[[gnu::noinline]] void addCastlingIfSafe(const Position& pos, MoveList& list, Square king,
-                                         int side, Bitboard kingPath) {
+// In Chess960 the rook may also have shielded the king's target along the rank (a rook on b1,
+// an enemy queen on a1): isLegal, which makes the castling on a copy, rejects that one.
+void addCastlingIfSafe(const Position& pos, MoveList& list, Square king, int side,
+                       Bitboard kingPath) {
   for (Bitboard squares = kingPath; squares;)
     if (isAttacked(pos, popLsb(squares), pos.sideToMove ^ 1)) return;
   const Square kingTo = (pos.sideToMove == WHITE ? 0 : 56) + (side == 0 ? 6 : 2);
   list.add(makeMoveCode(king, kingTo, CASTLING));
 }
 
+// Without Chess960 king and rooks stand on the standard squares, known here at compile time,
+// so the table is read at a fixed place: worth a few percent of perft's speed.
+template <bool CHESS960>
 void generateCastling(const Position& pos, MoveList& list) {
   const int us = pos.sideToMove;
   const int rights = (pos.castling >> (2 * us)) & 3;
   if (!rights) return;
-  const Square king = pos.castlingKing[us];
+  const Square king = CHESS960 ? pos.castlingKing[us] : STANDARD_CASTLING_KING[us];
   const auto& forKing = CASTLING_PATHS[us][fileOf(king)];
   for (int side = 0; side < 2; ++side) {  // king side first
     if (!(rights & (1 << side))) continue;
-    const Square rook = pos.castlingRook[us * 2 + side];
+    const int right = us * 2 + side;
+    const Square rook = CHESS960 ? pos.castlingRook[right] : STANDARD_CASTLING_ROOK[right];
     const CastlingPath& path = forKing[side][fileOf(rook)];
     if (!(pos.occupied & path.empty)) addCastlingIfSafe(pos, list, king, side, path.kingPath);
   }
@@ -147,7 +150,12 @@ void generateMoves(const Position& pos, MoveList& list, bool tacticalOnly) {
                      [occ](Square s) { return rookAttacks(s, occ); });
   generatePieceMoves(list, pos.piecesOf(us, QUEEN), targets,
                      [occ](Square s) { return queenAttacks(s, occ); });
-  if (!tacticalOnly) generateCastling(pos, list);
+  if (!tacticalOnly) {
+    if (pos.chess960)
+      generateCastling<true>(pos, list);
+    else
+      generateCastling<false>(pos, list);
+  }
 }
 
 int legalMoves(const Position& pos, MoveList& list) {

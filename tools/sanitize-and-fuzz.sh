@@ -59,6 +59,7 @@ for target in "${targets[@]}"; do mkdir -p "$corpus/$target"; done
 printf '%s' 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1' >"$corpus/fuzz_fen/start"
 printf '%s' 'r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1' >"$corpus/fuzz_fen/kiwi"
 printf '%s' '8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1' >"$corpus/fuzz_fen/ending"
+printf '%s' 'bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9' >"$corpus/fuzz_fen/chess960"
 for move in e2e4 e1g1 a7a8q 0000; do printf '%s' "$move" >"$corpus/fuzz_move/$move"; done
 cp data/weights_default.txt "$corpus/fuzz_weights_file/"
 cp data/bots.txt "$corpus/fuzz_bots_file/"

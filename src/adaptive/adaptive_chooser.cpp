@@ -250,7 +250,7 @@ int32_t material_swing(const Position& pos, const RootMove& candidate, int plies
   const std::vector<Move> line = candidate.pv.empty() ? std::vector<Move>{candidate.move} : candidate.pv;
   Position walk = pos;
   for (size_t n = 0; n < line.size() && int(n) < plies; ++n) {
-    const Move move = findLegalMove(walk, moveToUci(line[n]));
+    const Move move = findLegalMove(walk, moveToUci(walk, line[n]));
     if (move == NULL_MOVE) break;
     makeMove(walk, move);
   }

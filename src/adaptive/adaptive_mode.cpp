@@ -237,7 +237,7 @@ RootMove adaptive_decide(const Position& pos, const SearchResult& result, Move l
 
   out << "info string adaptive " << adaptiveRuleLabel(decision.rule) << " player " << decision.best_for_player
       << " after " << decision.selected_for_player << " accuracy " << decision.accuracy
-      << " best " << moveToUci(lines[0].move) << " selected " << moveToUci(chosen.move)
+      << " best " << moveToUci(pos, lines[0].move) << " selected " << moveToUci(pos, chosen.move)
       << " samples " << game.state.replies.size() << " helped " << game.state.helped
       << " adjusts " << game.state.adjusts << '\n';
   return chosen;

@@ -37,7 +37,7 @@ bool lineKeepsMaterial(const Position& root, const std::vector<Move>& pv, int ba
   const int side = root.sideToMove;
   Position pos = root;
   for (size_t ply = 0; ply < std::min<size_t>(pv.size(), 6); ++ply) {
-    const Move move = findLegalMove(pos, moveToUci(pv[ply]));
+    const Move move = findLegalMove(pos, moveToUci(pos, pv[ply]));
     if (move == NULL_MOVE) return false;
     makeMove(pos, move);
     if (ply % 2 == 1 && materialBalance(pos, side) < base) return false;

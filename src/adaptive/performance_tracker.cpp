@@ -60,6 +60,7 @@ void PerformanceTracker::reset() {
   std::fill(std::begin(last_ply), std::end(last_ply), 0);
   pending.clear();
   game_fen.clear();
+  game_chess960 = false;
   game_moves.clear();
   cache_fen.clear();
   cache_moves.clear();
@@ -73,13 +74,14 @@ void PerformanceTracker::record_game(const Position& start, const std::vector<Mo
   const auto firstDifference =
       std::mismatch(game_moves.begin(), game_moves.end(), moves.begin(), moves.end());
   const size_t common = size_t(firstDifference.first - game_moves.begin());
-  if (fen != game_fen || common < processed) {
+  if (fen != game_fen || start.chess960 != game_chess960 || common < processed) {
     // A new game, or a rated move was taken back or changed.
     reset();
   } else if (common != moves.size() || moves.size() < game_moves.size()) {
     ++revision;
   }
   game_fen = fen;
+  game_chess960 = start.chess960;
   game_moves = moves;
   pending.clear();
 
@@ -174,16 +176,18 @@ void reset_tracker() {
 
 void refeed() {
   std::string fen;
+  bool chess960 = false;
   std::vector<Move> moves;
   {
     std::lock_guard lock(tracker_mutex());
     fen = performance_tracker().game_fen;
+    chess960 = performance_tracker().game_chess960;
     moves = performance_tracker().game_moves;
   }
   reset_tracker();
   Position start;
   std::string error;
-  if (parseFen(start, fen, error)) track_position(start, moves);
+  if (parseFen(start, fen, error, chess960)) track_position(start, moves);
 }
 
 void store_root_analysis(const Position& pos, const SearchResult& result) {

@@ -35,6 +35,7 @@ double board_move_loss(const core::Position& before, int best, int played);
 
 struct PerformanceTracker {
   std::string game_fen;
+  bool game_chess960 = false;  // how game_fen reads
   std::vector<core::Move> game_moves;
   std::deque<PendingMove> pending;  // oldest first
   uint32_t processed = 0;           // first ply neither rated nor skipped

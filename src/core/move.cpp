@@ -11,6 +11,17 @@ namespace talvek::core {
 namespace {
 // A FEN may bring clocks at the top of their range; they saturate instead of overflowing.
 inline void countUp(int32_t& counter) { counter += counter < INT32_MAX; }
+
+// What castlingMask does for the corners, for kings and rooks anywhere: a move from or to the
+// square of a right's king or rook ends that right.
+int chess960RightsLost(const Position& pos, Square from, Square to) {
+  int lost = 0;
+  for (int right = 0; right < 4; ++right) {
+    const Square king = pos.castlingKing[right / 2], rook = pos.castlingRook[right];
+    if (from == king || to == king || from == rook || to == rook) lost |= 1 << right;
+  }
+  return lost;
+}
 }  // namespace
 
 std::string moveToUci(Move m) {
@@ -18,6 +29,11 @@ std::string moveToUci(Move m) {
   std::string text = squareName(moveFrom(m)) + squareName(moveTo(m));
   if (moveKind(m) == PROMOTION) text += "nbrq"[movePromo(m)];
   return text;
+}
+
+std::string moveToUci(const Position& pos, Move m) {
+  if (!pos.chess960 || moveKind(m) != CASTLING) return moveToUci(m);
+  return squareName(moveFrom(m)) + squareName(pos.castlingRook[castlingRight(m)]);
 }
 
 bool parseUciMove(const std::string& text, Move& move) {
@@ -48,7 +64,9 @@ Move findLegalMove(const Position& pos, const std::string& text) {
   legalMoves(pos, list);
   for (int i = 0; i < list.count; ++i) {
     const Move m = list.moves[i];
-    if (moveFrom(m) != moveFrom(parsed) || moveTo(m) != moveTo(parsed)) continue;
+    const Square to = pos.chess960 && moveKind(m) == CASTLING ? pos.castlingRook[castlingRight(m)]
+                                                              : moveTo(m);
+    if (moveFrom(m) != moveFrom(parsed) || to != moveTo(parsed)) continue;
     if ((moveKind(m) == PROMOTION) != promotion) continue;
     if (promotion && movePromo(m) != movePromo(parsed)) continue;
     return m;
@@ -63,16 +81,19 @@ void makeMove(Position& pos, Move m) {
   const int kind = moveKind(m);
   const int moved = pos.board[from];
 
+  const int rightsBefore = pos.castling;
+
   if (pos.epSquare != SQ_NONE) pos.key ^= epKey[fileOf(pos.epSquare)];
-  pos.key ^= castlingKey[pos.castling];
 
   if (kind == CASTLING) {
-    const bool kingSide = to == 6 || to == 62;
-    movePiece(pos, from, to);
-    if (kingSide)
-      movePiece(pos, to + 1, to - 1);
-    else
-      movePiece(pos, to - 2, to + 1);
+    // The rook is lifted first: in Chess960 the king may land on its square, or the rook on
+    // the king's, and the king may even stay where it is.
+    const Square rookFrom = pos.castlingRook[castlingRight(m)];
+    const Square rookTo = fileOf(to) == 6 ? to - 1 : to + 1;
+    const int rook = pos.board[rookFrom];
+    removePiece(pos, rookFrom);
+    if (from != to) movePiece(pos, from, to);
+    putPiece(pos, rook, rookTo);
     countUp(pos.halfmoveClock);
   } else if (kind == EN_PASSANT) {
     removePiece(pos, us == WHITE ? to - 8 : to + 8);
@@ -95,7 +116,13 @@ void makeMove(Position& pos, Move m) {
     }
   }
 
-  pos.castling &= castlingMask[from] & castlingMask[to];
+  if (pos.chess960)
+    pos.castling &= ~chess960RightsLost(pos, from, to);
+  else
+    pos.castling &= castlingMask[from] & castlingMask[to];
+  if (pos.castling != rightsBefore)
+    pos.key ^= castlingKey[rightsBefore] ^ castlingKey[pos.castling] ^
+               castlingFileKeys(rightsBefore & ~pos.castling, pos.castlingRook);
   pos.epSquare = SQ_NONE;
   if (typeOf(moved) == PAWN && (to - from == 16 || from - to == 16)) {
     const Square passed = (from + to) / 2;
@@ -104,7 +131,7 @@ void makeMove(Position& pos, Move m) {
       pos.key ^= epKey[fileOf(passed)];
     }
   }
-  pos.key ^= castlingKey[pos.castling] ^ sideKey;
+  pos.key ^= sideKey;
   pos.sideToMove = us ^ 1;
   if (us == BLACK) countUp(pos.fullmoveNumber);
 }

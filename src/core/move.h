@@ -22,17 +22,30 @@ constexpr int moveKind(Move m) { return (m >> 12) & 3; }
 // Promotion piece index: 0 knight, 1 bishop, 2 rook, 3 queen; the piece type placed is index + 1.
 constexpr int movePromo(Move m) { return (m >> 14) & 3; }
 
+// The index of a castling move's right in Position::castlingRook (0 White king side, 1 White
+// queen side, 2 and 3 Black's): the king's rank tells the side to move, its target the wing.
+constexpr int castlingRight(Move m) {
+  return (moveFrom(m) >= 56 ? 2 : 0) + (fileOf(moveTo(m)) == 6 ? 0 : 1);
+}
+
+// The move in standard notation: castling as the king's move (e1g1).
 std::string moveToUci(Move m);
+// The move as a game played in `pos` (or in any earlier position of its game) writes it: in
+// Chess960, castling as the king taking its own rook (e1h1, b8a8).
+std::string moveToUci(const Position& pos, Move m);
 // Parses "e2e4" / "e7e8q"; false when the text is no move.
 bool parseUciMove(const std::string& text, Move& move);
-// The legal move the text names in this position, or NULL_MOVE.
+// The legal move the text names in this position, or NULL_MOVE. Castling is read in the
+// position's own form (moveToUci with the position).
 Move findLegalMove(const Position& pos, const std::string& text);
 
 void makeMove(Position& pos, Move m);
 void makeNullMove(Position& pos);
 
+// In Chess960 the king may castle onto its own rook's square, which takes nothing.
 inline bool isCapture(const Position& pos, Move m) {
-  return moveKind(m) == EN_PASSANT || pos.board[moveTo(m)] != NO_PIECE;
+  return moveKind(m) == EN_PASSANT ||
+         (pos.board[moveTo(m)] != NO_PIECE && moveKind(m) != CASTLING);
 }
 bool isAttacked(const Position& pos, Square s, int by);
 Bitboard attackersTo(const Position& pos, Square s, Bitboard occupied);

@@ -1,5 +1,7 @@
 #include "core/movegen.h"
 
+#include <array>
+
 #include "core/attacks.h"
 
 namespace talvek::core {
@@ -61,24 +63,61 @@ void generatePieceMoves(MoveList& list, Bitboard pieces, Bitboard targets, Attac
   }
 }
 
+// The squares of one rank from a to b, both included.
+constexpr Bitboard rankSpan(Square a, Square b) {
+  const Square low = a < b ? a : b, high = a < b ? b : a;
+  return (bit(high) << 1) - bit(low);  // wraps to the right set when high is h8
+}
+
+// What one castling needs, by colour, king file, wing (0 king side) and rook file: the squares
+// that must be empty and those the king stands on or passes over. The king goes to the g or c
+// file and the rook next to it on the inside, in standard chess and in Chess960 alike.
+struct CastlingPath {
+  Bitboard empty, kingPath;
+};
+constexpr auto CASTLING_PATHS = [] {
+  std::array<std::array<std::array<std::array<CastlingPath, 8>, 2>, 8>, 2> paths{};
+  for (int color = 0; color < 2; ++color)
+    for (int kingFile = 0; kingFile < 8; ++kingFile)
+      for (int side = 0; side < 2; ++side)
+        for (int rookFile = 0; rookFile < 8; ++rookFile) {
+          const Square base = color == WHITE ? 0 : 56;
+          const Square king = base + kingFile, rook = base + rookFile;
+          const Square kingTo = base + (side == 0 ? 6 : 2), rookTo = base + (side == 0 ? 5 : 3);
+          const Bitboard kingPath = rankSpan(king, kingTo);
+          paths[color][kingFile][side][rookFile] = {
+              (kingPath | rankSpan(rook, rookTo)) & ~bit(king) & ~bit(rook), kingPath};
+        }
+  return paths;
+}();
+
+// Castling over an empty path: no square the king stands on or passes over may be attacked.
+// In Chess960 the rook may also have shielded the king's target along the rank (a rook on b1,
+// an enemy queen on a1): isLegal, which makes the castling on a copy, rejects that one.
+void addCastlingIfSafe(const Position& pos, MoveList& list, Square king, int side,
+                       Bitboard kingPath) {
+  for (Bitboard squares = kingPath; squares;)
+    if (isAttacked(pos, popLsb(squares), pos.sideToMove ^ 1)) return;
+  const Square kingTo = (pos.sideToMove == WHITE ? 0 : 56) + (side == 0 ? 6 : 2);
+  list.add(makeMoveCode(king, kingTo, CASTLING));
+}
+
+// Without Chess960 king and rooks stand on the standard squares, known here at compile time,
+// so the table is read at a fixed place: worth a few percent of perft's speed.
+template <bool CHESS960>
 void generateCastling(const Position& pos, MoveList& list) {
-  const int us = pos.sideToMove, them = us ^ 1;
-  const int base = us == WHITE ? 0 : 56;
-  const int kingRight = us == WHITE ? 1 : 4, queenRight = us == WHITE ? 2 : 8;
-  auto emptySquares = [&](std::initializer_list<int> files) {
-    for (int f : files)
-      if (pos.board[base + f] != NO_PIECE) return false;
-    return true;
-  };
-  auto safeSquares = [&](std::initializer_list<int> files) {
-    for (int f : files)
-      if (isAttacked(pos, base + f, them)) return false;
-    return true;
-  };
-  if ((pos.castling & kingRight) && emptySquares({5, 6}) && safeSquares({4, 5, 6}))
-    list.add(makeMoveCode(base + 4, base + 6, CASTLING));
-  if ((pos.castling & queenRight) && emptySquares({1, 2, 3}) && safeSquares({4, 3, 2}))
-    list.add(makeMoveCode(base + 4, base + 2, CASTLING));
+  const int us = pos.sideToMove;
+  const int rights = (pos.castling >> (2 * us)) & 3;
+  if (!rights) return;
+  const Square king = CHESS960 ? pos.castlingKing[us] : STANDARD_CASTLING_KING[us];
+  const auto& forKing = CASTLING_PATHS[us][fileOf(king)];
+  for (int side = 0; side < 2; ++side) {  // king side first
+    if (!(rights & (1 << side))) continue;
+    const int right = us * 2 + side;
+    const Square rook = CHESS960 ? pos.castlingRook[right] : STANDARD_CASTLING_ROOK[right];
+    const CastlingPath& path = forKing[side][fileOf(rook)];
+    if (!(pos.occupied & path.empty)) addCastlingIfSafe(pos, list, king, side, path.kingPath);
+  }
 }
 
 // Men of the side to move that are the only man between their king and an enemy slider.
@@ -111,7 +150,12 @@ void generateMoves(const Position& pos, MoveList& list, bool tacticalOnly) {
                      [occ](Square s) { return rookAttacks(s, occ); });
   generatePieceMoves(list, pos.piecesOf(us, QUEEN), targets,
                      [occ](Square s) { return queenAttacks(s, occ); });
-  if (!tacticalOnly) generateCastling(pos, list);
+  if (!tacticalOnly) {
+    if (pos.chess960)
+      generateCastling<true>(pos, list);
+    else
+      generateCastling<false>(pos, list);
+  }
 }
 
 int legalMoves(const Position& pos, MoveList& list) {
@@ -184,7 +228,7 @@ uint64_t perftDivide(const Position& pos, int depth, std::ostream& out) {
       makeMove(child, list.moves[i]);
       count = perft(child, depth - 1);
     }
-    out << moveToUci(list.moves[i]) << ": " << count << '\n';
+    out << moveToUci(pos, list.moves[i]) << ": " << count << '\n';
     total += count;
   }
   out << "\nTotal: " << total << '\n';

@@ -18,6 +18,14 @@ uint64_t sideKey;
 uint64_t castlingKey[16];
 uint64_t epKey[8];
 int castlingMask[64];
+uint64_t castlingFileKey[4][8];
+
+uint64_t castlingFileKeys(int rights, const int8_t castlingRook[4]) {
+  uint64_t key = 0;
+  for (int right = 0; right < 4; ++right)
+    if (rights & (1 << right)) key ^= castlingFileKey[right][fileOf(castlingRook[right])];
+  return key;
+}
 }  // namespace zobrist
 
 void initZobrist() {
@@ -35,6 +43,10 @@ void initZobrist() {
   castlingMask[56] = 7;
   castlingMask[60] = 3;
   castlingMask[63] = 11;
+  for (int right = 0; right < 4; ++right) {
+    for (auto& k : castlingFileKey[right]) k = rng.next();
+    castlingFileKey[right][fileOf(STANDARD_CASTLING_ROOK[right])] = 0;
+  }
 }
 
 void clear(Position& pos) {
@@ -46,7 +58,12 @@ void clear(Position& pos) {
   pos.epSquare = SQ_NONE;
   pos.halfmoveClock = 0;
   pos.fullmoveNumber = 1;
+  for (int right = 0; right < 4; ++right)
+    pos.castlingRook[right] = int8_t(STANDARD_CASTLING_ROOK[right]);
   pos.key = 0;
+  pos.chess960 = false;
+  for (int color : {WHITE, BLACK})
+    pos.castlingKing[color] = int8_t(STANDARD_CASTLING_KING[color]);
 }
 
 uint64_t computeKey(const Position& pos) {
@@ -54,6 +71,7 @@ uint64_t computeKey(const Position& pos) {
   for (Square s = 0; s < 64; ++s)
     if (pos.board[s] != NO_PIECE) key ^= zobrist::pieceSquareKey[pos.board[s]][s];
   key ^= zobrist::castlingKey[pos.castling & 15];
+  key ^= zobrist::castlingFileKeys(pos.castling, pos.castlingRook);
   if (pos.epSquare != SQ_NONE) key ^= zobrist::epKey[fileOf(pos.epSquare)];
   if (pos.sideToMove == BLACK) key ^= zobrist::sideKey;
   return key;
@@ -146,6 +164,64 @@ int supportedCastling(const Position& pos, int rights) {
   return rights;
 }
 
+// The outermost own rook on the king's rank beyond the king towards `side` (0 the king side,
+// towards file h; 1 the queen side); SQ_NONE when there is none.
+Square outermostRook(const Position& pos, int color, Square king, int side) {
+  Square outermost = SQ_NONE;
+  if (king == SQ_NONE) return outermost;
+  const int step = side == 0 ? 1 : -1;
+  for (int file = fileOf(king) + step; file >= 0 && file < 8; file += step)
+    if (pos.board[makeSquare(file, rankOf(king))] == pieceCode(color, ROOK))
+      outermost = makeSquare(file, rankOf(king));
+  return outermost;
+}
+
+// Chess960 castling field: K, Q, k, q name the outermost rook on that side of the king (X-FEN),
+// a file letter names the rook on that file (Shredder-FEN, also in X-FEN for an inner rook).
+// Every right must name a rook of its side's first rank with the king between the two rooks.
+bool parseChess960Castling(Position& pos, const std::string& field, int& rights,
+                           std::string& error) {
+  rights = 0;
+  if (field == "-") return true;
+  auto fail = [&](const std::string& problem) {
+    error = "invalid castling field in FEN: " + problem;
+    return false;
+  };
+  for (char ch : field) {
+    const char lower = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (lower != 'k' && lower != 'q' && (lower < 'a' || lower > 'h'))
+      return fail(std::isgraph(static_cast<unsigned char>(ch))
+                      ? std::string("unknown letter '") + ch + "'"
+                      : std::string("unknown character"));
+    const int color = std::isupper(static_cast<unsigned char>(ch)) ? WHITE : BLACK;
+    const char* name = color == WHITE ? "white" : "black";
+    const int homeRank = color == WHITE ? 0 : 7;
+    const Bitboard kings = pos.piecesOf(color, KING);
+    const Square king = lsb(kings);
+    if (popCount(kings) != 1 || rankOf(king) != homeRank)
+      return fail(std::string("castling needs one ") + name + " king on rank " +
+                  char('1' + homeRank));
+    Square rook;
+    if (lower == 'k' || lower == 'q') {
+      rook = outermostRook(pos, color, king, lower == 'k' ? 0 : 1);
+      if (rook == SQ_NONE)
+        return fail(std::string("no ") + name + " rook on the " +
+                    (lower == 'k' ? "king" : "queen") + " side of the king");
+    } else {
+      rook = makeSquare(lower - 'a', homeRank);
+      if (pos.board[rook] != pieceCode(color, ROOK))
+        return fail(std::string("no ") + name + " rook on " + squareName(rook));
+    }
+    const int right = color * 2 + (fileOf(rook) > fileOf(king) ? 0 : 1);
+    if ((rights & (1 << right)) && pos.castlingRook[right] != rook)
+      return fail(std::string("two ") + name + " castling rooks on one side of the king");
+    rights |= 1 << right;
+    pos.castlingRook[right] = int8_t(rook);
+    pos.castlingKing[color] = int8_t(king);
+  }
+  return true;
+}
+
 // The en-passant square is kept only when a capture onto it is really possible: it lies
 // behind an enemy pawn that just made a double step, is empty, and a pawn of ours attacks it.
 bool plausibleEpSquare(const Position& pos, Square ep) {
@@ -158,8 +234,9 @@ bool plausibleEpSquare(const Position& pos, Square ep) {
 
 }  // namespace
 
-bool parseFen(Position& pos, const std::string& text, std::string& error) {
+bool parseFen(Position& pos, const std::string& text, std::string& error, bool chess960) {
   clear(pos);
+  pos.chess960 = chess960;
   std::istringstream in(text);
   std::string placement, side, castlingField, epField;
   if (!(in >> placement >> side >> castlingField >> epField)) {
@@ -176,7 +253,9 @@ bool parseFen(Position& pos, const std::string& text, std::string& error) {
   }
   pos.sideToMove = side == "w" ? WHITE : BLACK;
   int rights = 0;
-  if (!parseCastling(castlingField, rights)) {
+  if (chess960) {
+    if (!parseChess960Castling(pos, castlingField, rights, error)) return false;
+  } else if (!parseCastling(castlingField, rights)) {
     error = "invalid castling field in FEN";
     return false;
   }
@@ -193,7 +272,7 @@ bool parseFen(Position& pos, const std::string& text, std::string& error) {
     pos.halfmoveClock = int32_t(std::clamp<long long>(number, 0, INT32_MAX));
     if (in >> number) pos.fullmoveNumber = int32_t(std::clamp<long long>(number, 1, INT32_MAX));
   }
-  pos.castling = supportedCastling(pos, rights);
+  pos.castling = chess960 ? rights : supportedCastling(pos, rights);
   pos.epSquare = ep != SQ_NONE && plausibleEpSquare(pos, ep) ? ep : SQ_NONE;
   pos.key = computeKey(pos);
   return true;
@@ -219,10 +298,15 @@ std::string toFen(const Position& pos) {
   }
   fen += pos.sideToMove == WHITE ? " w " : " b ";
   std::string rights;
-  if (pos.castling & 1) rights += 'K';
-  if (pos.castling & 2) rights += 'Q';
-  if (pos.castling & 4) rights += 'k';
-  if (pos.castling & 8) rights += 'q';
+  for (int right = 0; right < 4; ++right) {
+    if (!(pos.castling & (1 << right))) continue;
+    const int color = right / 2, side = right % 2;
+    char letter = "KQkq"[right];
+    const Square rook = pos.castlingRook[right];
+    if (pos.chess960 && outermostRook(pos, color, pos.castlingKing[color], side) != rook)
+      letter = char((color == WHITE ? 'A' : 'a') + fileOf(rook));
+    rights += letter;
+  }
   fen += rights.empty() ? "-" : rights;
   fen += ' ';
   fen += pos.epSquare == SQ_NONE ? "-" : squareName(pos.epSquare);

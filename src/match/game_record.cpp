@@ -1,7 +1,9 @@
 #include "match/game_record.h"
 
 #include <algorithm>
+#include <random>
 
+#include "core/chess960.h"
 #include "core/movegen.h"
 
 namespace talvek::match {
@@ -27,9 +29,26 @@ GameRecord new_game() {
   return game;
 }
 
+GameRecord new_chess960_game(int number) {
+  GameRecord game;
+  game.startFen = chess960StartFen(number);
+  std::string error;
+  parseFen(game.pos, game.startFen, error, true);
+  game.keys.push_back(game.pos.key);
+  return game;
+}
+
+int chess960_start_number(int pair, uint32_t seed) {
+  // 389 is prime to 960, so 960 pairs in a row start from 960 different positions.
+  constexpr int STRIDE = 389;
+  if (seed == 0) return int(int64_t(pair) * STRIDE % CHESS960_POSITIONS);
+  std::mt19937 rng(seed * 1000003u + uint32_t(pair) + 1u);
+  return int(rng() % CHESS960_POSITIONS);
+}
+
 void play_move(GameRecord& game, Move move) {
+  game.moves.push_back(moveToUci(game.pos, move));
   makeMove(game.pos, move);
-  game.moves.push_back(moveToUci(move));
   game.keys.push_back(game.pos.key);
 }
 
@@ -42,9 +61,25 @@ void play_opening(GameRecord& game, int line) {
 }
 
 std::string position_command(const GameRecord& game) {
-  std::string command = "position startpos moves";
+  std::string command = game.startFen.empty() ? "position startpos moves"
+                                              : "position fen " + game.startFen + " moves";
   for (const std::string& move : game.moves) command += ' ' + move;
   return command;
+}
+
+void write_pgn_tag(std::ostream& pgn, const char* name, const std::string& value) {
+  pgn << '[' << name << " \"" << value << "\"]\n";
+}
+
+void write_pgn_start_and_moves(std::ostream& pgn, const GameRecord& game) {
+  if (!game.startFen.empty()) {
+    write_pgn_tag(pgn, "Variant", "Chess960");
+    write_pgn_tag(pgn, "SetUp", "1");
+    write_pgn_tag(pgn, "FEN", game.startFen);
+  }
+  pgn << '\n';
+  for (size_t i = 0; i < game.moves.size(); ++i) pgn << (i ? " " : "") << game.moves[i];
+  pgn << "\n\n" << std::flush;
 }
 
 const char* rule_end_text(RuleEnd end) {

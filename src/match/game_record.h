@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ extern const std::array<std::array<const char*, OPENING_LINE_PLIES>, OPENING_LIN
 
 struct GameRecord {
   core::Position pos;
+  std::string startFen;            // a Chess960 start; empty for the standard start position
   std::vector<std::string> moves;  // UCI texts from the start position
   std::vector<uint64_t> keys;      // start position's key, then one per move
   // Adaptive's level before each of its moves, "<ply>:<label>:<estimate or none>:<balance>",
@@ -28,12 +30,24 @@ struct GameRecord {
 };
 
 GameRecord new_game();
+// A Chess960 game from start position `number` (0..959).
+GameRecord new_chess960_game(int number);
+// The Chess960 start of both games of pair `pair`: with a seed of 0 a fixed walk through the
+// 960 start positions, otherwise one drawn from the seed and the pair.
+int chess960_start_number(int pair, uint32_t seed);
 // Makes a legal move and records its text and the new key.
 void play_move(GameRecord& game, core::Move move);
 // Plays opening line `line` (0-based) up to its first move that does not parse.
 void play_opening(GameRecord& game, int line);
-// "position startpos moves" followed by every move of the game.
+// "position startpos moves" (or "position fen <start> moves") followed by every move of the
+// game.
 std::string position_command(const GameRecord& game);
+
+// One PGN tag line: [Name "value"].
+void write_pgn_tag(std::ostream& pgn, const char* name, const std::string& value);
+// The end of a game's PGN entry: for a Chess960 start its Variant, SetUp and FEN tags, then a
+// blank line, the moves as UCI texts on one line, and a blank line.
+void write_pgn_start_and_moves(std::ostream& pgn, const GameRecord& game);
 
 enum class RuleEnd { None, Checkmate, Stalemate, FiftyMoves, Threefold };
 // Checked in this order: no legal move (mate when in check), the fifty-move clock, the

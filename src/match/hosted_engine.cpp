@@ -110,9 +110,9 @@ TimedReply request_move(HostedEngine& engine, const std::string& position, const
   return awaitMove(engine.process, start, patienceFor(clockMs, side));
 }
 
-void start_pondering(HostedEngine& engine, const std::string& position, Move expected,
-                     const int64_t clockMs[2], int64_t incrementMs) {
-  engine.process.send(position + ' ' + moveToUci(expected));
+void start_pondering(HostedEngine& engine, const Position& pos, const std::string& position,
+                     Move expected, const int64_t clockMs[2], int64_t incrementMs) {
+  engine.process.send(position + ' ' + moveToUci(pos, expected));
   engine.process.send(goCommand(engine, true, clockMs, incrementMs));
   engine.ponderingOn = expected;
 }

@@ -60,10 +60,10 @@ std::optional<int> infoLineScore(const std::string& line);
 TimedReply request_move(HostedEngine& engine, const std::string& position, const int64_t clockMs[2],
                         int64_t incrementMs, int side);
 
-// Sends the position with the expected reply and "go ponder" with both clocks; the engine
-// thinks until the host says whether the reply came.
-void start_pondering(HostedEngine& engine, const std::string& position, core::Move expected,
-                     const int64_t clockMs[2], int64_t incrementMs);
+// Sends the position with the expected reply, written as a game from `pos` writes it, and "go
+// ponder" with both clocks; the engine thinks until the host says whether the reply came.
+void start_pondering(HostedEngine& engine, const core::Position& pos, const std::string& position,
+                     core::Move expected, const int64_t clockMs[2], int64_t incrementMs);
 // The expected reply was played: "ponderhit", then the move as request_move waits for it, its
 // time counted from the ponderhit.
 TimedReply ponder_hit(HostedEngine& engine, const int64_t clockMs[2], int side);

@@ -112,7 +112,8 @@ HostedGameEnd playPlies(GameRecord& game, HostedEngine* const sides[2],
     // leaves it idle.
     const Move expected = findLegalMove(game.pos, reply.ponder);
     if (expected != NULL_MOVE)
-      start_pondering(mover, position_command(game), expected, clockMs, rules.incrementMs);
+      start_pondering(mover, game.pos, position_command(game), expected, clockMs,
+                      rules.incrementMs);
   }
 }
 

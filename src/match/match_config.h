@@ -20,6 +20,7 @@ struct MatchConfig {
   bool up = false;        // a purely ascending ladder
   std::string weightsFile;  // loaded over the bot's style when not empty
   int ourThreads = 0;     // 0 = automatic
+  bool chess960 = false;  // games from the Chess960 start positions instead of the opening lines
 };
 
 }  // namespace talvek::match

@@ -67,9 +67,9 @@ std::optional<GameOutcome> next_move_text(MatchSession& match, const GameRecord&
   std::ostream& out = match.out;
   if (ourTurn) {
     const OurMove mine = match.ourMove(game.pos, game.keys);
-    if (mine.move != NULL_MOVE) text = moveToUci(mine.move);
-    out << moveToUci(mine.move) << " (score " << mine.score << ", depth " << mine.depth << ")"
-        << std::flush;
+    if (mine.move != NULL_MOVE) text = moveToUci(game.pos, mine.move);
+    out << moveToUci(game.pos, mine.move) << " (score " << mine.score << ", depth " << mine.depth
+        << ")" << std::flush;
     return std::nullopt;
   }
   const std::string command = position_command(game);
@@ -118,10 +118,6 @@ GameOutcome play_game(MatchSession& match, GameRecord& game, int us, int opponen
   return adjudicate(material_balance(game.pos, us));
 }
 
-void write_pgn_tag(std::ostream& pgn, const char* name, const std::string& value) {
-  pgn << '[' << name << " \"" << value << "\"]\n";
-}
-
 void write_pgn_game(MatchSession& match, int elo, int gameIndex, int us,
                     const GameOutcome& outcome, const GameRecord& game) {
   std::ostream& pgn = *match.pgn;
@@ -131,9 +127,13 @@ void write_pgn_game(MatchSession& match, int elo, int gameIndex, int us,
   write_pgn_tag(pgn, "Black", us == BLACK ? match.config.botId : "opponent");
   write_pgn_tag(pgn, "Result", whiteResult > 0 ? "1-0" : whiteResult < 0 ? "0-1" : "1/2-1/2");
   write_pgn_tag(pgn, "Termination", outcome.termination);
-  pgn << '\n';
-  for (size_t i = 0; i < game.moves.size(); ++i) pgn << (i ? " " : "") << game.moves[i];
-  pgn << "\n\n" << std::flush;
+  write_pgn_start_and_moves(pgn, game);
+}
+
+// "opening <pair + 1>", or "Chess960 start <number>".
+std::string start_text(const MatchConfig& config, int pair, uint32_t seed) {
+  if (config.chess960) return "Chess960 start " + std::to_string(chess960_start_number(pair, seed));
+  return "opening " + std::to_string(pair + 1);
 }
 
 void start_opponent_game(OpponentEngine& opponent) {
@@ -236,13 +236,14 @@ LevelResult play_level(MatchSession& match, int opponentElo, int opponentMs) {
     const int us = index % 2 == 0 ? WHITE : BLACK;
     start_opponent_game(opponent);
     clear_search_state();
-    GameRecord game = game_start(pair, match.seed);
+    GameRecord game = config.chess960 ? new_chess960_game(chess960_start_number(pair, match.seed))
+                                      : game_start(pair, match.seed);
     const GameOutcome outcome = play_game(match, game, us, opponentMs);
     (outcome.result > 0 ? level.wins : outcome.result < 0 ? level.losses : level.draws) += 1;
 
     out << "  game " << index + 1 << "/" << config.gamesPerLevel << "  ["
         << elapsed_text(match.totals.startNs) << "]  we play " << (us == WHITE ? "white" : "black")
-        << ", opening " << pair + 1 << " -> "
+        << ", " << start_text(config, pair, match.seed) << " -> "
         << (outcome.result > 0 ? "WIN" : outcome.result < 0 ? "LOSS" : "DRAW") << " ("
         << game.moves.size() << " plies, " << outcome.termination << ")" << std::endl;
     if (match.pgn) write_pgn_game(match, opponentElo, index, us, outcome, game);

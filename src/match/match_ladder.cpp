@@ -49,6 +49,7 @@ void print_banner(std::ostream& out, const MatchConfig& config, const StyleProfi
   else
     out << "   mode    : single level (opponent time fixed at " << config.opponentMs
         << " ms), at most " << config.maxLevels << " levels\n";
+  if (config.chess960) out << "   variant : Chess960, from the 960 start positions\n";
   out << RULE << std::endl;
 }
 
@@ -191,6 +192,7 @@ int run_match(const MatchConfig& config, std::ostream& out, const OpponentTimeou
     return 3;
   }
   if (const int status = opponent.handshake(config.ourThreads, out); status != 0) return status;
+  if (config.chess960) opponent.send("setoption name UCI_Chess960 value true");
 
   std::ofstream pgnFile(pgn_path(config));
   if (pgnFile) write_pgn_header(pgnFile, config);

@@ -188,12 +188,13 @@ bool multiPvIteration(RootContext& root, int depth, int multiPv, SearchResult& r
   return true;
 }
 
-void printPv(std::ostream& out, const std::vector<Move>& pv) {
+void printPv(std::ostream& out, const Position& root, const std::vector<Move>& pv) {
   out << " pv";
-  for (Move move : pv) out << ' ' << moveToUci(move);
+  for (Move move : pv) out << ' ' << moveToUci(root, move);
 }
 
-void printIteration(std::ostream& out, const SearchResult& result, int multiPv) {
+void printIteration(std::ostream& out, const Position& root, const SearchResult& result,
+                    int multiPv) {
   const uint64_t nodes = searchControl().nodes.load();
   const int64_t ms = elapsed_ms();
   std::lock_guard lock(outputMutex());
@@ -202,7 +203,7 @@ void printIteration(std::ostream& out, const SearchResult& result, int multiPv) 
     out << "info depth " << result.depth << " seldepth " << result.seldepth << " score "
         << uciScore(result.score) << " nodes " << nodes << " nps " << nps << " hashfull "
         << tt().hashfull() << " time " << ms;
-    printPv(out, result.pv);
+    printPv(out, root, result.pv);
     out << std::endl;
     return;
   }
@@ -210,7 +211,7 @@ void printIteration(std::ostream& out, const SearchResult& result, int multiPv) 
     const RootMove& line = result.lines[i];
     out << "info depth " << result.depth << " seldepth " << result.seldepth << " multipv "
         << i + 1 << " score " << uciScore(line.score) << " nodes " << nodes << " time " << ms;
-    printPv(out, line.pv);
+    printPv(out, root, line.pv);
     out << '\n';
   }
   out.flush();
@@ -322,7 +323,7 @@ void iterative_deepening(SearchResult& result, const Position& pos,
     result.depth = depth;
     result.seldepth = data.seldepth;
     flushNodeBatch();
-    if (isMainThread()) printIteration(out, result, multiPv);
+    if (isMainThread()) printIteration(out, pos, result, multiPv);
     if (!keepIterating(root, result, multiPv, depth)) break;
   }
 

@@ -267,6 +267,15 @@ void dispatch(UciOption& option, const std::string& value) {
     return;
   }
   if (option.name == "Adaptive") return switchAdaptive(option, value);
+  if (option.name == "UCI_Chess960") {
+    // Read by the next "position" command, as GUIs send one before every search.
+    if (value != "true" && value != "false") {
+      out << "info string UCI_Chess960 expects true or false\n";
+      return;
+    }
+    storeSurvivingValue(option, value);
+    return;
+  }
   if (option.name == "UCI_Opponent") return setOpponent(option, value);
   if (option.name == "AdaptiveStrength") return setAdaptiveStrength(option, value);
   if (option.name == "AdaptiveFile") return setAdaptiveFile(option, value);
@@ -282,10 +291,11 @@ void dispatch(UciOption& option, const std::string& value) {
     setStoredOption(option, value);
 }
 
-// The Adaptive mode overrides every other setting; a GUI still names the opponent of each game.
+// The Adaptive mode overrides every other setting; a GUI still names the opponent of each game
+// and the variant it is played in.
 bool allowedWhileAdaptive(const std::string& name) {
   return name == "Adaptive" || name == "LivePerformance" || name == "Move Overhead" ||
-         name == "UCI_Opponent";
+         name == "UCI_Opponent" || name == "UCI_Chess960";
 }
 
 std::string joinWords(const std::vector<std::string>& words) {
@@ -323,6 +333,7 @@ void buildOptions() {
       stringOption("UCI_Opponent"),
       comboOption("AdaptiveStrength", {"player", "full"}),
       stringOption("AdaptiveFile"),
+      checkOption("UCI_Chess960"),
   };
   for (int i = 0; i < weight_count(); ++i) {
     const WeightRow& row = weight_row(i);
@@ -418,5 +429,10 @@ void loadWeightsAndReport(const std::string& path) {
 }
 
 int moveOverhead() { return moveOverheadMs; }
+
+bool chess960Enabled() {
+  const UciOption* option = findOption("UCI_Chess960");
+  return option && option->value == "true";
+}
 
 }  // namespace talvek::uci

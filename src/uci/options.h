@@ -44,4 +44,7 @@ void loadWeightsAndReport(const std::string& path);
 // Milliseconds kept back from every move's time budget ("Move Overhead").
 int moveOverhead();
 
+// Whether "position" reads and the engine writes Chess960 ("UCI_Chess960").
+bool chess960Enabled();
+
 }  // namespace talvek::uci

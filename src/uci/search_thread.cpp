@@ -31,10 +31,11 @@ namespace {
 constexpr int PREPARE_LINES = 3;
 constexpr int PREPARE_DEPTH = 12;
 
-void printFinalLine(std::ostream& out, const SearchResult& result, const RootMove& reported) {
+void printFinalLine(std::ostream& out, const Position& pos, const SearchResult& result,
+                    const RootMove& reported) {
   out << "info depth " << result.depth << " score " << uciScore(reported.score) << " nodes "
       << result.nodes << " time " << result.time_ms << " pv";
-  for (Move move : reported.pv) out << ' ' << moveToUci(move);
+  for (Move move : reported.pv) out << ' ' << moveToUci(pos, move);
   out << '\n';
 }
 
@@ -89,7 +90,7 @@ Move levelOwnMove(SearchRequest& request, const Position& pos,
   run_search(result, pos, own, gameKeys, discardedOutput());
   chargeElapsed(request.limits, pos.sideToMove, (nowNanoseconds() - start) / 1000000);
   std::lock_guard lock(outputMutex());
-  uciOut() << "info string level move " << moveToUci(result.best_move) << " depth "
+  uciOut() << "info string level move " << moveToUci(pos, result.best_move) << " depth "
            << result.depth << " nodes " << result.nodes << std::endl;
   return result.best_move;
 }
@@ -120,7 +121,7 @@ Report chooseReport(const SearchResult& result, Move levelMove, const Position& 
   if (k == 0) return {searched, true};
   const RootMove& alternative = result.lines[size_t(k)];
   out << "info string opening near-equal loss " << result.lines[0].score - alternative.score
-      << " cp selected " << moveToUci(alternative.move) << '\n';
+      << " cp selected " << moveToUci(pos, alternative.move) << '\n';
   return {alternative, true};
 }
 
@@ -139,16 +140,16 @@ Move expectedReply(const Position& pos, const RootMove& reported) {
     return NULL_MOVE;
   Position after = pos;
   makeMove(after, reported.move);
-  return findLegalMove(after, moveToUci(reported.pv[1]));
+  return findLegalMove(after, moveToUci(after, reported.pv[1]));
 }
 
 // "bestmove", with the reply to ponder on when the GUI may ponder.
 void printBestMove(std::ostream& out, const Position& pos, const RootMove& reported) {
-  out << "bestmove " << moveToUci(reported.move);
+  out << "bestmove " << moveToUci(pos, reported.move);
   const UciOption* ponder = findOption("Ponder");
   if (ponder && ponder->value == "true")
     if (const Move reply = expectedReply(pos, reported); reply != NULL_MOVE)
-      out << " ponder " << moveToUci(reply);
+      out << " ponder " << moveToUci(pos, reply);
   out << std::endl;
 }
 
@@ -191,7 +192,7 @@ void search_thread(SearchRequest request, Position pos, std::vector<uint64_t> ga
   std::lock_guard lock(outputMutex());
   std::ostream& out = uciOut();
   const Report report = chooseReport(result, levelMove, pos, request, gameKeys, out);
-  if (report.finalLine) printFinalLine(out, result, report.move);
+  if (report.finalLine) printFinalLine(out, pos, result, report.move);
   printBestMove(out, pos, report.move);
 }
 

@@ -88,7 +88,7 @@ void commandPosition(std::istream& words) {
   words >> movesWord;
 
   std::string error;
-  if (!parseFen(state.position, fen, error)) {
+  if (!parseFen(state.position, fen, error, chess960Enabled())) {
     uciOut() << "info string invalid fen: " << error << '\n';
     return;
   }

@@ -27,20 +27,29 @@ TEST(MatchCommandLine, WithoutOpponentPrintsTheUsage) {
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_EQ(r.output,
             "usage: talvek --match <opponent.exe> [startElo] [step] [games/level] [ms/move] "
-            "[maxElo] [ourBot] [logDir] [levels|up] [oppMs] [weightsFile] [ourThreads]\n"
+            "[maxElo] [ourBot] [logDir] [levels|up] [oppMs] [weightsFile] [ourThreads] "
+            "[--chess960]\n"
             "example: talvek --match C:/engines/stockfish18.exe 2300 50 4 1000 2800 "
             "v2800-ausgeglichen reports\n"
             "  the tool starts at startElo and walks towards the level where the\n"
             "  score is 50 %% (down as well as up). 'up' forces a pure ascending\n"
             "  ladder, a number sets the maximum number of levels (default 12).\n"
             "  oppMs limits the opponent's time per move (Stockfish cannot be\n"
-            "  limited below Elo 1320, less time is the only way further down).\n");
+            "  limited below Elo 1320, less time is the only way further down).\n"
+            "  --chess960 (anywhere after --match) plays Chess960 from the 960\n"
+            "  start positions, the opponent with UCI_Chess960 on.\n");
 }
 
 TEST(MatchCommandLine, UnknownBotEndsWithStatus2) {
-  const ProcessResult r = runEngine({"--match", STOCKFISH, "2300", "50", "4", "100", "2800", "x"}, "");
-  EXPECT_EQ(r.exitStatus, 2);
-  EXPECT_EQ(r.output, "match: unknown bot id 'x' (see --list-bots)\n");
+  // The Chess960 flag may stand among the positional arguments without moving them.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--match", STOCKFISH, "2300", "50", "4", "100", "2800", "x"},
+        std::vector<std::string>{"--match", STOCKFISH, "2300", "--chess960", "50", "4", "100",
+                                 "2800", "x"}}) {
+    const ProcessResult r = runEngine(args, "");
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.output, "match: unknown bot id 'x' (see --list-bots)\n");
+  }
 }
 
 // An opponent that cannot start is reported as soon as it is gone, not after the handshake's

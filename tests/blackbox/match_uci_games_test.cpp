@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -76,6 +78,31 @@ ponder: hits A (\d+) B (\d+)  misses A (\d+) B (\d+)\n)")))
       << run.output;
   EXPECT_GT(std::stoi(m[1]) + std::stoi(m[3]), 0) << "A pondered";
   EXPECT_GT(std::stoi(m[2]) + std::stoi(m[4]), 0) << "B pondered";
+}
+
+TEST(UciGames, Chess960GameIsPlayedAndLoggedFromItsStart) {
+  const std::string pgnPath = "/tmp/uci_games_960_" + std::to_string(getpid()) + ".pgn";
+  const HostRun run = runHost({TALVEK_BINARY, TALVEK_BINARY, "--games", "1", "--tc", "1+0.05",
+                               "--max-plies", "30", "--chess960", "--pgn", pgnPath});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_NE(run.output.find("\ngame 1/1: A white, B black, Chess960 start 0: "), std::string::npos)
+      << run.output;
+  EXPECT_TRUE(summaryOf(run.output).ends_with(
+      "  illegal moves A 0 B 0  crashes A 0 B 0  time forfeits A 0 B 0  (tc 1000+50 ms)"))
+      << run.output;
+  std::ifstream in(pgnPath);
+  std::string line, fen, moves;
+  while (std::getline(in, line)) {
+    if (line.starts_with("[FEN \"")) fen = line.substr(6, line.size() - 8);
+    if (!line.empty() && line[0] != '[') moves = line;
+  }
+  std::remove(pgnPath.c_str());
+  EXPECT_EQ(fen, "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1");
+  // The engine replays the logged moves in Chess960 mode without an illegal move.
+  const ProcessResult replay = runEngine(
+      {}, "setoption name UCI_Chess960 value true\nposition fen " + fen + " moves " + moves +
+              "\nisready\n");
+  EXPECT_EQ(replay.output, "readyok\n") << moves;
 }
 
 TEST(UciGames, EngineFaultsAreCountedAgainstTheEngine) {

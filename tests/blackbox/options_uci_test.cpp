@@ -27,11 +27,12 @@ std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines
 
 TEST(UciOptions, UciListsEveryOptionBeforeUciok) {
   const std::vector<std::string> lines = dialogue("uci\n");
-  ASSERT_EQ(lines.size(), 2u + 116u + 1u);
+  ASSERT_EQ(lines.size(), 2u + 117u + 1u);
   EXPECT_EQ(lines[2], "option name Hash type spin default 32 min 1 max 4096");
   EXPECT_EQ(lines[3].substr(0, 38), "option name Threads type spin default ");
-  EXPECT_EQ(lines[23], "option name Material.Pawn.Mg type spin default 100 min 0 max 1600");
-  for (size_t i = 2; i < 118; ++i) EXPECT_TRUE(startsWith(lines[i], "option name ")) << lines[i];
+  EXPECT_EQ(lines[23], "option name UCI_Chess960 type check default false");
+  EXPECT_EQ(lines[24], "option name Material.Pawn.Mg type spin default 100 min 0 max 1600");
+  for (size_t i = 2; i < 119; ++i) EXPECT_TRUE(startsWith(lines[i], "option name ")) << lines[i];
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "option name Pawns.Isolated type spin default -15 min -120 max 20"),
             lines.end());
@@ -53,6 +54,9 @@ TEST(UciOptions, SetoptionRepliesFollowTheOptionRules) {
        "setoption name UCI_LimitStrength value no\n",
        {"info string strength limited to 1200 elo", "info string full strength"}},
       {"setoption name Style value Lightning\n", {"info string unknown style: Lightning"}},
+      {"setoption name UCI_Chess960 value true\n", {}},
+      {"setoption name UCI_Chess960 value yes\n",
+       {"info string UCI_Chess960 expects true or false"}},
       {"setoption name Style value FIRE\n", {"info string style Fire applied (15 weights set)"}},
       {"setoption name Boldness value 15\n",
        {"info string boldness 15 (10 = Fortress ... 50 = Thunder)"}},

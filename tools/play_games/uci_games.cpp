@@ -3,10 +3,12 @@
 //
 // usage: uci_games <engineA> <engineB> [--games N] [--tc seconds+increment] [--max-plies N]
 //                  [--adjudicate-score centipawns|mate] [--ponder]
-//                  [--option-a name=value]... [--option-b name=value]...
+//                  [--option-a name=value]... [--option-b name=value]... [--chess960]
+//                  [--pgn file]
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -19,35 +21,44 @@ using talvek::core::BLACK;
 using talvek::core::initAttackTables;
 using talvek::core::initZobrist;
 using talvek::core::WHITE;
+using talvek::match::chess960_start_number;
 using talvek::match::EngineTally;
 using talvek::match::GameRecord;
 using talvek::match::HostedEngine;
 using talvek::match::HostedGameEnd;
 using talvek::match::HostedGameRules;
 using talvek::match::launch;
+using talvek::match::new_chess960_game;
 using talvek::match::new_game;
 using talvek::match::OPENING_LINE_COUNT;
 using talvek::match::parse_clock;
 using talvek::match::parseScoreMargin;
 using talvek::match::play_hosted_game;
 using talvek::match::play_opening;
+using talvek::match::write_pgn_start_and_moves;
+using talvek::match::write_pgn_tag;
 
 namespace {
 
 const char* USAGE =
     "usage: uci_games <engineA> <engineB> [--games N] [--tc seconds+increment] [--max-plies N]\n"
     "                 [--adjudicate-score centipawns|mate] [--ponder]\n"
-    "                 [--option-a name=value]... [--option-b name=value]...\n"
+    "                 [--option-a name=value]... [--option-b name=value]... [--chess960]\n"
+    "                 [--pgn file]\n"
     "  plays N games (default 2) with alternating colours from the match openings at the\n"
     "  clock (default 2+0.05) and prints one line per game and a summary line; with\n"
     "  --adjudicate-score a game is won once both engines' latest scores give one side at\n"
     "  least that many centipawns, or a mate (with 'mate', only a mate); with --ponder both\n"
-    "  engines think on the opponent's time on the reply their bestmove names\n";
+    "  engines think on the opponent's time on the reply their bestmove names; --chess960\n"
+    "  plays from the Chess960 start positions with UCI_Chess960 on for both, --pgn writes\n"
+    "  every game's start and moves to the file\n";
 
 struct HostSettings {
   int games = 2;
   HostedGameRules rules;
   bool ponder = false;
+  bool chess960 = false;
+  std::string pgnPath;
 };
 
 bool parseOption(const std::string& text, HostedEngine& engine) {
@@ -75,6 +86,10 @@ bool parseArguments(int argc, char** argv, HostSettings& settings, HostedEngine&
       a.ponder = b.ponder = settings.ponder = true;
     } else if ((arg == "--option-a" || arg == "--option-b") && hasValue) {
       if (!parseOption(argv[++i], arg == "--option-a" ? a : b)) return false;
+    } else if (arg == "--chess960") {
+      settings.chess960 = true;
+    } else if (arg == "--pgn" && hasValue) {
+      settings.pgnPath = argv[++i];
     } else if (arg.starts_with("--") || positional == 2) {
       return false;
     } else {
@@ -117,6 +132,16 @@ int main(int argc, char** argv) {
   }
   initAttackTables();
   initZobrist();
+  if (settings.chess960)
+    for (HostedEngine* engine : {&a, &b}) engine->options.emplace_back("UCI_Chess960", "true");
+  std::ofstream pgn;
+  if (!settings.pgnPath.empty()) {
+    pgn.open(settings.pgnPath);
+    if (!pgn) {
+      std::cout << "cannot write " << settings.pgnPath << std::endl;
+      return 1;
+    }
+  }
   if (!launch(a, std::cout) || !launch(b, std::cout)) return 3;
 
   int played = 0;
@@ -124,18 +149,28 @@ int main(int argc, char** argv) {
     const bool aWhite = index % 2 == 0;
     HostedEngine* sides[2] = {aWhite ? &a : &b, aWhite ? &b : &a};
     const int opening = (index / 2) % OPENING_LINE_COUNT;
-    GameRecord game = new_game();
-    play_opening(game, opening);
+    const int chess960Start = chess960_start_number(index / 2, 0);
+    GameRecord game = settings.chess960 ? new_chess960_game(chess960Start) : new_game();
+    if (!settings.chess960) play_opening(game, opening);
     const HostedGameEnd end = play_hosted_game(game, sides, settings.rules);
+    const char* result = end.whiteResult > 0 ? "1-0" : end.whiteResult < 0 ? "0-1" : "1/2-1/2";
     countResult(sides[WHITE]->tally, end.whiteResult);
     countResult(sides[BLACK]->tally, -end.whiteResult);
     ++played;
-    std::printf("game %d/%d: %s white, %s black, opening %d: %s (%s, %d plies)\n", index + 1,
+    const std::string start = settings.chess960 ? "Chess960 start " + std::to_string(chess960Start)
+                                                : "opening " + std::to_string(opening + 1);
+    std::printf("game %d/%d: %s white, %s black, %s: %s (%s, %d plies)\n", index + 1,
                 settings.games, sides[WHITE]->label.c_str(), sides[BLACK]->label.c_str(),
-                opening + 1,
-                end.whiteResult > 0 ? "1-0" : end.whiteResult < 0 ? "0-1" : "1/2-1/2",
-                end.reason.c_str(), int(game.moves.size()));
+                start.c_str(), result, end.reason.c_str(), int(game.moves.size()));
     std::fflush(stdout);
+    if (pgn.is_open()) {
+      write_pgn_tag(pgn, "Round", std::to_string(index + 1));
+      write_pgn_tag(pgn, "White", sides[WHITE]->path);
+      write_pgn_tag(pgn, "Black", sides[BLACK]->path);
+      write_pgn_tag(pgn, "Result", result);
+      write_pgn_tag(pgn, "Termination", end.reason);
+      write_pgn_start_and_moves(pgn, game);
+    }
     // A crashed or hung engine gets a fresh process for the next game.
     if (end.crashed && index + 1 < settings.games && !launch(*end.crashed, std::cout)) {
       printSummary(settings, played, a, b);

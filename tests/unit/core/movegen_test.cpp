@@ -79,6 +79,16 @@ TEST(Generation, CastlingNeedsSafeEmptyPath) {
   }
 }
 
+TEST(Generation, OnlyTheKingAtHomeCastles) {
+  // A FEN may bring a second king; the one on e8 castles, and the rook goes with it.
+  Position pos = fromFen("r3k3/1k6/8/8/8/8/8/4K3 b q - 0 1");
+  const Move castle = findLegalMove(pos, "e8c8");
+  ASSERT_EQ(moveKind(castle), CASTLING);
+  makeMove(pos, castle);
+  EXPECT_EQ(toFen(pos), "2kr4/1k6/8/8/8/8/8/4K3 w - - 1 2");
+  EXPECT_EQ(pos.key, computeKey(pos));
+}
+
 TEST(Generation, MateAndStalemateHaveNoMoves) {
   for (const char* fen : {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
     const Position pos = fromFen(fen);

@@ -37,16 +37,23 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-// Every game's movetext in the log replays legally from the start position.
+// Every game's movetext in the log replays legally from its start position (the FEN tag of a
+// Chess960 game).
 void expectLegalMovetexts(const std::string& pgn, int games) {
   std::istringstream lines(pgn);
-  std::string line;
+  std::string line, chess960Start;
   int replayed = 0;
   bool afterTags = false;
   while (std::getline(lines, line)) {
     if (line.starts_with("[Round ")) afterTags = true;
+    if (line.starts_with("[FEN \"")) chess960Start = line.substr(6, line.size() - 8);
     if (!afterTags || line.empty() || line[0] == '[') continue;
     GameRecord game = new_game();
+    std::string error;
+    if (!chess960Start.empty()) {
+      ASSERT_TRUE(parseFen(game.pos, chess960Start, error, true)) << error;
+    }
+    chess960Start.clear();
     std::istringstream moves(line);
     for (std::string text; moves >> text;) {
       const Move move = findLegalMove(game.pos, text);
@@ -220,6 +227,35 @@ TEST_F(MatchRun, SetUpFailuresEndWithTheirStatus) {
     EXPECT_TRUE(text.str().ends_with(c.message)) << text.str();
     EXPECT_FALSE(fs::exists(pgn_path(failing)));
   }
+}
+
+TEST_F(MatchRun, Chess960GamesStartFromTheirPositionAndCastleKingTakesRook) {
+  MatchConfig match = config(fixturePath("opponent_chess960.sh"), 1);
+  match.chess960 = true;
+  // We free f1 and castle as the opponent does; then we find no move, which ends the game.
+  int ply = 0;
+  const OurMover scripted = [&](const Position& pos, const std::vector<uint64_t>&) {
+    const char* moves[] = {"f2f3", "f1f2", "g1h1"};
+    return OurMove{ply < 3 ? findLegalMove(pos, moves[ply++]) : NULL_MOVE, 0, 0};
+  };
+  std::ostringstream out;
+  ASSERT_EQ(run_match(match, out, fastTimeouts(), scripted), 0);
+  const std::string text = out.str();
+  EXPECT_TRUE(contains(text, "   variant : Chess960, from the 960 start positions\n")) << text;
+  EXPECT_TRUE(contains(text, "      ply 5  white  us g1h1 (score 0, depth 0)  legal\n")) << text;
+  EXPECT_TRUE(contains(text, "(...Qkq - 0 1 moves f2f3 f7f6 f1f2 f8f7 g1h1) -> bestmove g8h8  "
+                             "legal\n"))
+      << text;
+  EXPECT_TRUE(contains(text, "we play white, Chess960 start 0 -> LOSS (6 plies, no move "
+                             "available)"))
+      << text;
+  const std::string pgn = readFile(pgn_path(match));
+  EXPECT_TRUE(contains(pgn, "[Result \"0-1\"]\n[Termination \"no move available\"]\n"
+                            "[Variant \"Chess960\"]\n[SetUp \"1\"]\n"
+                            "[FEN \"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1\"]\n"))
+      << pgn;
+  EXPECT_TRUE(contains(pgn, "\nf2f3 f7f6 f1f2 f8f7 g1h1 g8h8\n")) << pgn;
+  expectLegalMovetexts(pgn, 1);
 }
 
 TEST_F(MatchRun, BannerNamesTheLadderMode) {

@@ -38,15 +38,15 @@ TEST_F(OptionsTableTest, FixedOptionsComeFirstThenOneSpinPerWeight) {
                               "UCI_Elo",    "Style",       "Boldness",      "Bot",
                               "WeightsFile", "Clear Hash", "ReloadWeights", "ResetWeights",
                               "ShowWeights", "ListBots",  "UCI_Opponent", "AdaptiveStrength",
-                              "AdaptiveFile"};
+                              "AdaptiveFile", "UCI_Chess960"};
   const std::vector<UciOption>& table = optionTable();
-  ASSERT_EQ(table.size(), 21u + 95u);
-  for (size_t i = 0; i < 21; ++i) {
+  ASSERT_EQ(table.size(), 22u + 95u);
+  for (size_t i = 0; i < 22; ++i) {
     EXPECT_EQ(table[i].name, fixedNames[i]);
     EXPECT_EQ(table[i].weightIndex, -1);
   }
   for (int i = 0; i < weight_count(); ++i) {
-    const UciOption& option = table[21 + i];
+    const UciOption& option = table[22 + i];
     const WeightRow& row = weight_row(i);
     EXPECT_EQ(option.name, row.name);
     EXPECT_EQ(option.type, "spin");
@@ -60,7 +60,7 @@ TEST_F(OptionsTableTest, FixedOptionsComeFirstThenOneSpinPerWeight) {
 
 TEST_F(OptionsTableTest, OptionLinesHaveTheUciFormats) {
   const std::vector<std::string> printedLines = lines(printed());
-  ASSERT_EQ(printedLines.size(), 116u);
+  ASSERT_EQ(printedLines.size(), 117u);
   const std::string expected[] = {
       "option name Hash type spin default 32 min 1 max 4096",
       "option name MultiPV type spin default 1 min 1 max 5",
@@ -74,6 +74,7 @@ TEST_F(OptionsTableTest, OptionLinesHaveTheUciFormats) {
       "option name UCI_Opponent type string default <empty>",
       "option name AdaptiveStrength type combo default player var player var full",
       "option name AdaptiveFile type string default <empty>",
+      "option name UCI_Chess960 type check default false",
       "option name Pawns.Isolated type spin default -15 min -120 max 20",
   };
   for (const std::string& line : expected)

@@ -15,6 +15,8 @@ fail() {
   echo "FAIL: $*"
   exit 1
 }
+# A command that fails outside a check still says where.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
 
 # A level step far above the built-in 100, and no edges (what they change skips the step), so
 # the levels logged show that this form played.
@@ -73,7 +75,8 @@ steps="$(cat "$logs"/*.jsonl | python3 -c '
 import json, sys
 most = 0
 for line in sys.stdin:
-    labels = [int(e.split(":")[1]) for e in json.loads(line)["levels"].split()]
+    # A game the engine lost before its first level (on time, on a loaded machine) logs none.
+    labels = [int(e.split(":")[1]) for e in json.loads(line).get("levels", "").split()]
     most = max([most] + [abs(b - a) for a, b in zip(labels, labels[1:])])
 print(most)')"
 [ "$steps" -gt 100 ] && [ "$steps" -le 300 ] || fail "largest level step $steps"

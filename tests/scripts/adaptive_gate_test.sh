@@ -60,7 +60,8 @@ for member in n0 n350; do
   added="$(cat "$logs"/extension/*.jsonl 2>/dev/null | grep -c "\"b\":\"$member\"" || true)"
   if [ "$base" = 1 ]; then games=2/2 want=0; else games=4/4 want=2; fi  # 50 %, or outside
   [ "$added" = "$want" ] || fail "$member scored $base of 2: $added games added"
-  numbers="$(cat "$logs"/extension/*.jsonl 2>/dev/null | grep "\"b\":\"$member\"" |
+  # A member that scored even has no added games: grep finds nothing, which is no failure.
+  numbers="$(cat "$logs"/extension/*.jsonl 2>/dev/null | { grep "\"b\":\"$member\"" || true; } |
     sed 's/.*"game":\([0-9]*\),.*/\1/' | sort | tr '\n' ' ')"
   [ "$want" = 0 ] || [ "$numbers" = "2 3 " ] || fail "$member's added games: $numbers"
   new=$((new + want))

@@ -192,37 +192,56 @@ TEST_F(Ponder, AdaptiveKeepsItsGameThroughPonderHitsAndMisses) {
   // both as they were, a hit must count as the move itself.
   ASSERT_EQ(reply("setoption name Adaptive value true").size(), 1u);
   std::string position = "position startpos moves";
-  const char* const replies[] = {"h7h6", "a7a6", "g7g6", "b7b6", "h6h5", "a6a5", "g6g5", "b6b5"};
+  // Black's answers, the first legal one played: enough for ten moves whatever White does.
+  const char* const replies[] = {"h7h6", "a7a6", "g7g6", "b7b6", "h6h5", "a6a5", "g6g5", "b6b5",
+                                 "c7c6", "d7d6", "e7e6", "f7f6", "g8f6", "b8c6", "g8h6", "b8a6",
+                                 "e8f7", "e8d7", "f7e8", "d7e8", "h8g8", "a8b8", "g8h8", "b8a8"};
   const std::string clock = " wtime 20000 btime 20000";
   reply(position);
   std::vector<std::string> lines = search("go" + clock);
   ASSERT_FALSE(lines.empty());
   int samples = std::stoi(field(lineStarting(lines, "info string adaptive "), "samples"));
-  for (int move = 1; move <= 4; ++move) {
+  // The first legal answer of the list but `not`, from the game's position.
+  const auto answerBut = [&](const std::string& notThis) {
+    for (const char* candidate : replies)
+      if (candidate != notThis && legalAfter(position, candidate)) return std::string(candidate);
+    return std::string();
+  };
+  // Until two hits and two misses: a move Adaptive plays outside its candidates' lines names
+  // no reply, and the GUI then has nothing to ponder on. The history holds twelve replies, so
+  // ten moves keep every count below its cap.
+  int hits = 0, misses = 0;
+  for (int move = 1; move <= 10 && (hits < 2 || misses < 2); ++move) {
     const std::string ours = field(lines.back(), "bestmove");
     const std::string expected = field(lines.back(), "ponder");
-    ASSERT_FALSE(expected.empty()) << lines.back();
     position += ' ' + ours;
-    goFrom(position + ' ' + expected, "go ponder" + clock);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (move % 2) {
-      // The player answers as expected.
-      position += ' ' + expected;
-      engine.send("ponderhit");
-      lines = engine.readUntil("bestmove", 30000);
-    } else {
-      // Another answer; the first legal one leaves the engine in the game's position.
-      engine.send("stop");
-      ASSERT_FALSE(engine.readUntil("bestmove", 30000).empty());
-      std::string answer;
-      for (const char* candidate : replies)
-        if (candidate != expected && legalAfter(position, candidate)) {
-          answer = candidate;
-          break;
-        }
+    std::string kind = "plain move";
+    if (expected.empty()) {
+      const std::string answer = answerBut("");
       ASSERT_NE(answer, "");
       position += ' ' + answer;
       lines = search("go" + clock);
+    } else {
+      goFrom(position + ' ' + expected, "go ponder" + clock);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (hits <= misses) {
+        // The player answers as expected.
+        kind = "ponder hit";
+        ++hits;
+        position += ' ' + expected;
+        engine.send("ponderhit");
+        lines = engine.readUntil("bestmove", 30000);
+      } else {
+        // Another answer; the first legal one leaves the engine in the game's position.
+        kind = "ponder miss";
+        ++misses;
+        engine.send("stop");
+        ASSERT_FALSE(engine.readUntil("bestmove", 30000).empty());
+        const std::string answer = answerBut(expected);
+        ASSERT_NE(answer, "");
+        position += ' ' + answer;
+        lines = search("go" + clock);
+      }
     }
     ASSERT_FALSE(lines.empty());
     const std::string level = lineStarting(lines, "info string player level ");
@@ -230,10 +249,11 @@ TEST_F(Ponder, AdaptiveKeepsItsGameThroughPonderHitsAndMisses) {
     const std::string decision = lineStarting(lines, "info string adaptive ");
     ASSERT_FALSE(decision.empty()) << "move " << move;
     const int now = std::stoi(field(decision, "samples"));
-    EXPECT_EQ(now, samples + 1) << "move " << move << ", a ponder " << (move % 2 ? "hit" : "miss")
-                                << ": " << decision;
+    EXPECT_EQ(now, samples + 1) << "move " << move << ", a " << kind << ": " << decision;
     samples = now;
   }
+  EXPECT_GE(hits, 1) << "the engine named a reply to ponder on too seldom";
+  EXPECT_GE(misses, 1) << "the engine named a reply to ponder on too seldom";
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ fail_on_reports "thread"
 echo "== libFuzzer: ${fuzz_seconds} s per target"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DTALVEK_FUZZ=ON -DTALVEK_TESTS=OFF -DTALVEK_NATIVE=OFF
-targets=(fuzz_fen fuzz_move fuzz_weights_file fuzz_bots_file fuzz_calibration_file)
+targets=(fuzz_fen fuzz_move fuzz_weights_file fuzz_bots_file fuzz_calibration_file fuzz_pgn)
 cmake --build build-fuzz -j"$jobs" --target "${targets[@]}"
 corpus=build-fuzz/corpus
 for target in "${targets[@]}"; do mkdir -p "$corpus/$target"; done
@@ -64,6 +64,9 @@ for move in e2e4 e1g1 a7a8q 0000; do printf '%s' "$move" >"$corpus/fuzz_move/$mo
 cp data/weights_default.txt "$corpus/fuzz_weights_file/"
 cp data/bots.txt "$corpus/fuzz_bots_file/"
 cp tests/fixtures/calibration.txt "$corpus/fuzz_calibration_file/"
+printf '%s' '[FEN "r3k2r/1P6/8/8/8/8/6p1/R3K2R b KQkq - 0 30"] 30... g1=Q+ {c} (31. Kf2) 31. Ke2 O-O $1 32. bxa8=N 0-1' \
+  >"$corpus/fuzz_pgn/promotions"
+printf '%s' '1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. 0-0 Be7 6. Re1 b5 7. Bb3 d6 *' >"$corpus/fuzz_pgn/ruy"
 for target in "${targets[@]}"; do
   echo "-- $target"
   "build-fuzz/tests/fuzz/$target" "$corpus/$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \

@@ -2,7 +2,7 @@
 # The hardening checks, a second CI step after tools/install-and-test.sh:
 #   1. unit and black-box tests built with AddressSanitizer + UndefinedBehaviorSanitizer,
 #   2. the threaded tests (table stress, helper-thread search, go/stop races, match reader
-#      threads) built with ThreadSanitizer,
+#      threads, game reviews) built with ThreadSanitizer,
 #   3. each libFuzzer target (clang) for a fixed time.
 # Any sanitizer report fails the step, even from an engine process a test started.
 # Usage: tools/sanitize-and-fuzz.sh [seconds per fuzz target, default 60]
@@ -39,7 +39,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEK_TSAN=ON
 cmake --build build-tsan -j"$jobs"
 threaded='TranspositionTable\.|HelperThreads|OpponentEngine\.|MatchRun\.|MatchGames\.'
 threaded+='|GoSearch\.|UciLoop\.|UciFuzz|UciGames\.|MatchCommandLine\.|AdaptiveUci\.|AdaptiveLevel\.'
-threaded+='|Ponder\.|NoClockRunsWhilePondering'
+threaded+='|Ponder\.|NoClockRunsWhilePondering|ReviewSession\.|ReviewRegistry\.'
 # Some kernels place mappings where ThreadSanitizer cannot shadow them; a fixed layout avoids it.
 no_aslr=()
 setarch "$(uname -m)" -R true 2>/dev/null && no_aslr=(setarch "$(uname -m)" -R)

@@ -13,12 +13,11 @@ namespace {
 
 // The features' shapes, part of what the weights were fitted to: the offsets keep a game of
 // perfect moves finite, the cap keeps one lost piece from outweighing a game of moves, and the
-// thresholds are a mistake's and a blunder's size as players speak of them.
+// thresholds (MISTAKE_CP, BLUNDER_CP in the header) are a mistake's and a blunder's size as
+// players speak of them.
 constexpr double VALUE_OFFSET = 3.0;
 constexpr double LOSS_OFFSET = 10.0;
 constexpr double LOSS_CAP_CP = 500.0;
-constexpr double MISTAKE_CP = 100.0;
-constexpr double BLUNDER_CP = 300.0;
 // Fewer moves than this never make an estimate firm, however few the moves' share of sigma.
 constexpr int FIRM_MOVES = 10;
 

@@ -24,6 +24,11 @@ namespace talvek::adaptive {
 
 inline constexpr const char* TRACKER_CALIBRATION_FILE_NAME = "tracker_calibration.txt";
 
+// A move that loses this many centipawns or more (best less played) is a mistake; this many a
+// blunder. Two of the estimate's features count them; the game review names moves by them.
+constexpr double MISTAKE_CP = 100;
+constexpr double BLUNDER_CP = 300;
+
 struct TrackerCalibration {
   double population_mean = 0;   // the fitted players' ratings: their mean
   double population_sigma = 0;  // ... and standard deviation; no estimate is less sure

@@ -15,11 +15,16 @@ constexpr int LONGEST_MATE_MOVES = (MATE_SCORE - MATE_BOUND - 1) / 2;
 
 }  // namespace
 
-std::string uciScore(int score) {
-  if (!isMateScore(score)) return "cp " + std::to_string(score);
+std::optional<int> mateMoves(int score) {
+  if (!isMateScore(score)) return std::nullopt;
   const int plies = MATE_SCORE - std::abs(score);
   const int moves = (plies + 1) / 2;
-  return "mate " + std::to_string(score > 0 ? moves : -moves);
+  return score > 0 ? moves : -moves;
+}
+
+std::string uciScore(int score) {
+  const std::optional<int> moves = mateMoves(score);
+  return moves ? "mate " + std::to_string(*moves) : "cp " + std::to_string(score);
 }
 
 std::optional<int> scoreFromUci(std::string_view kind, std::string_view number) {

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "search/uci_score.h"
+
 namespace talvek::server {
 
 using namespace match;
@@ -133,6 +135,21 @@ std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line) 
   return figures;
 }
 
+std::optional<int> parseInfoScore(const std::string& line) {
+  std::istringstream words(line);
+  std::string word, kind, number;
+  words >> word;
+  if (word != "info") return std::nullopt;
+  while (words >> word) {
+    if (word == "string") return std::nullopt;  // free text, whatever words follow
+    if (word == "score") {
+      if (!(words >> kind >> number)) return std::nullopt;
+      return search::scoreFromUci(kind, number);
+    }
+  }
+  return std::nullopt;
+}
+
 EngineLink::EngineLink(const EngineSettings& settings)
     : settings_(settings), engine_(linkTimeouts(settings)) {}
 
@@ -167,7 +184,7 @@ bool EngineLink::start(const EngineRole& role, std::string& error) {
 }
 
 ThinkEnd EngineLink::think(const std::string& positionCommand, const std::string& goCommand,
-                           int64_t budgetMs, const std::atomic<bool>& cancel, std::string& move) {
+                           int64_t budgetMs, const std::atomic<bool>& cancel, EngineReply& reply) {
   engine_.send(positionCommand);
   engine_.send(goCommand);
   auto deadline = Clock::now() + std::chrono::milliseconds(budgetMs + settings_.graceMs);
@@ -183,9 +200,11 @@ ThinkEnd EngineLink::think(const std::string& positionCommand, const std::string
     if (gotLine && line.starts_with("bestmove")) {
       if (stopSent) return ThinkEnd::Cancelled;
       std::istringstream words(line);
-      words >> line >> move;
+      words >> line >> reply.move;
       return ThinkEnd::Move;
     }
+    if (gotLine)
+      if (const std::optional<int> score = parseInfoScore(line)) reply.score = score;
     // Lines the engine wrote before it died are still read first.
     if (!gotLine && !engine_.running()) return ThinkEnd::Died;
     // Checked after every line too: an engine that only ever prints "info" is hung as well.

@@ -62,17 +62,27 @@ struct PerformanceFigures {
 // population whose sigma or range_z is not positive.
 std::optional<PerformanceFigures> parsePerformanceLine(const std::string& line);
 
+// The score of a search's "info ... score cp <n>" or "info ... score mate <moves>" line, from
+// the side to move's view on the engine's scale (search/uci_score.h); nothing for other lines.
+std::optional<int> parseInfoScore(const std::string& line);
+
 enum class ThinkEnd { Move, Cancelled, Died, Hung };
+
+// What a search answered: the move, and the score of its last line that had one.
+struct EngineReply {
+  std::string move;
+  std::optional<int> score;
+};
 
 class EngineLink {
  public:
   explicit EngineLink(const EngineSettings& settings);
   // Starts the child and sets it up for `role`; false with a reason when it does not answer.
   bool start(const EngineRole& role, std::string& error);
-  // Sends the position and the go command, then waits for "bestmove" (stored in `move`).
-  // Raising `cancel` sends "stop"; `budgetMs` is how long the engine may think.
+  // Sends the position and the go command, then waits for "bestmove". Raising `cancel` sends
+  // "stop"; `budgetMs` is how long the engine may think.
   ThinkEnd think(const std::string& positionCommand, const std::string& goCommand, int64_t budgetMs,
-                 const std::atomic<bool>& cancel, std::string& move);
+                 const std::atomic<bool>& cancel, EngineReply& reply);
   // Asks for the performance line; nullopt when it does not come.
   std::optional<PerformanceFigures> performance();
   bool running() const { return engine_.running(); }

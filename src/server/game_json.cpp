@@ -29,16 +29,12 @@ constexpr int PRIOR_ELO_MAX = int(adaptive::ESTIMATE_MAX);
 constexpr int PRIOR_SIGMA_MIN = 1;
 constexpr int PRIOR_SIGMA_MAX = 1000;
 
-const char* colorWord(int color) { return color == WHITE ? "white" : "black"; }
-
 std::string styleName(const std::string& styleWord) {
   const StyleProfile* style = findStyle(styleWord);
   return style ? std::string(style->name) : styleWord;
 }
 
 json nullUnlessPositive(int value) { return value > 0 ? json(value) : json(nullptr); }
-
-json nullIfEmpty(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
 bool findOpponent(const std::string& id, Opponent& opponent) {
   for (const SpecialOpponent& special : SPECIAL_OPPONENTS)
@@ -109,6 +105,10 @@ bool readPrior(const json& request, std::optional<PlayerPrior>& prior, std::stri
 }
 
 }  // namespace
+
+const char* colorWord(int color) { return color == WHITE ? "white" : "black"; }
+
+json nullIfEmpty(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
 json botListJson() {
   json styles = json::array();

@@ -8,6 +8,10 @@
 
 namespace talvek::server {
 
+// "white" or "black".
+const char* colorWord(int color);
+// The text, or null for an empty one.
+nlohmann::json nullIfEmpty(const std::string& text);
 nlohmann::json botListJson();
 nlohmann::json stateJson(const GameSnapshot& shot);
 // Turns a new-game request into a setup; false with a one-line reason for bad fields.

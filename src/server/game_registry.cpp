@@ -1,7 +1,8 @@
 #include "server/game_registry.h"
 
-#include <random>
 #include <vector>
+
+#include "server/session_id.h"
 
 namespace talvek::server {
 
@@ -30,15 +31,6 @@ GameRegistry::~GameRegistry() {
   }
 }
 
-std::string GameRegistry::newId() {
-  // Ids are not guessable, so one player cannot reach another's game by counting.
-  static thread_local std::mt19937_64 generator{std::random_device{}()};
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string id;
-  for (uint64_t bits = generator(); id.size() < 16; bits >>= 4) id += HEX[bits & 15];
-  return id;
-}
-
 size_t GameRegistry::gamesInProgressLocked() {
   size_t count = size_t(starting_);
   for (const auto& [id, game] : games_)
@@ -53,7 +45,7 @@ CreateOutcome GameRegistry::create(const GameSetup& setup, std::shared_ptr<GameS
     std::lock_guard guard(lock_);
     if (gamesInProgressLocked() >= size_t(settings_.maxGames)) return CreateOutcome::Busy;
     ++starting_;
-    do id = newId();
+    do id = randomSessionId();
     while (games_.count(id));
   }
   // Starting the engine takes a while; other requests go on meanwhile.

@@ -37,7 +37,6 @@ class GameRegistry {
   size_t size();
 
  private:
-  std::string newId();
   size_t gamesInProgressLocked();
   void tickLoop();
 

@@ -149,8 +149,8 @@ void GameSession::startEngineMoveLocked() {
 }
 
 void GameSession::engineTurn(std::string positionCommand, std::string goCommand, int64_t budgetMs) {
-  std::string move;
-  const ThinkEnd outcome = engine_.think(positionCommand, goCommand, budgetMs, cancel_, move);
+  EngineReply reply;
+  const ThinkEnd outcome = engine_.think(positionCommand, goCommand, budgetMs, cancel_, reply);
   // The engine's clock stops when its move arrives, not after the estimate has been asked.
   const int64_t answeredMs = monotonicMs();
   std::optional<PerformanceFigures> figures;
@@ -162,7 +162,7 @@ void GameSession::engineTurn(std::string positionCommand, std::string goCommand,
   if (figures) updateEstimateLocked(*figures);
   if (end_.reason == EndReason::None) {
     if (outcome == ThinkEnd::Move)
-      applyEngineMoveLocked(move, answeredMs);
+      applyEngineMoveLocked(reply.move, answeredMs);
     else
       finishLocked(engineFailure(outcome == ThinkEnd::Died ? "its process ended"
                                                            : "it did not answer in time"));

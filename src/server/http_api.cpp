@@ -7,6 +7,8 @@
 
 #include "server/game_json.h"
 #include "server/game_registry.h"
+#include "server/review_json.h"
+#include "server/review_registry.h"
 
 namespace talvek::server {
 
@@ -16,6 +18,8 @@ namespace {
 
 // Game ids are 16 lower-case hex digits; anything else cannot name a game.
 const char* GAME_PATH = R"(/api/games/([0-9a-f]{16}))";
+const char* REVIEW_PATH = R"(/api/reviews/([0-9a-f]{16}))";
+constexpr const char* REVIEWS_PATH = "/api/reviews";
 constexpr int REQUEST_TIMEOUT_SECONDS = 5;
 
 void sendJson(httplib::Response& res, int status, const json& body) {
@@ -87,6 +91,60 @@ void playMove(GameRegistry& games, const httplib::Request& req, httplib::Respons
   }
 }
 
+// The game a review request names: {"pgn": "<the text of one game>"} or {"game": "<id>"} of a
+// game played here that has ended. False with the answer sent when there is none.
+bool readReviewRequest(GameRegistry& games, const json& body, httplib::Response& res,
+                       ReviewGame& game) {
+  const auto pgn = body.find("pgn");
+  const auto played = body.find("game");
+  std::string error;
+  if (pgn != body.end() && pgn->is_string()) {
+    if (readReviewGame(pgn->get<std::string>(), game, error)) return true;
+    sendError(res, 400, "cannot review that PGN: " + error);
+    return false;
+  }
+  if (played == body.end() || !played->is_string()) {
+    sendError(res, 400,
+              "give 'pgn', the text of one game, or 'game', the id of a game played here");
+    return false;
+  }
+  const auto session = games.find(played->get<std::string>());
+  if (!session) {
+    sendError(res, 404, "no such game");
+    return false;
+  }
+  if (!session->over()) {
+    sendError(res, 409, "the game is still in progress; review it once it has ended");
+    return false;
+  }
+  if (!readReviewGame(session->pgn(), game, error)) {
+    sendError(res, 400, error);  // our own PGN: only a game without moves
+    return false;
+  }
+  game.player = session->snapshot().setup.playerColor;
+  return true;
+}
+
+void newReview(GameRegistry& games, ReviewRegistry& reviews, const httplib::Request& req,
+               httplib::Response& res) {
+  json body;
+  ReviewGame game;
+  if (!readBody(req, res, body) || !readReviewRequest(games, body, res, game)) return;
+  const auto review = reviews.create(std::move(game));
+  if (!review)
+    return sendError(res, 503, "the server is running " + std::to_string(reviews.maxRunning()) +
+                                   " reviews already; try again when one has ended");
+  sendJson(res, 201, reviewJson(review->snapshot()));
+}
+
+// The review the path names; nullptr (with 404 sent) when there is none.
+std::shared_ptr<ReviewSession> findReview(ReviewRegistry& reviews, const httplib::Request& req,
+                                          httplib::Response& res) {
+  auto review = reviews.find(req.matches[1]);
+  if (!review) sendError(res, 404, "no such review");
+  return review;
+}
+
 }  // namespace
 
 bool isLoopbackHostHeader(const std::string& host) {
@@ -97,8 +155,8 @@ bool isLoopbackHostHeader(const std::string& host) {
   return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
 }
 
-bool installRoutes(httplib::Server& server, GameRegistry& games, const std::string& webDir,
-                   bool loopbackOnly) {
+bool installRoutes(httplib::Server& server, GameRegistry& games, ReviewRegistry& reviews,
+                   const std::string& webDir, bool loopbackOnly) {
   server.set_payload_max_length(MAX_REQUEST_BYTES);
   server.set_read_timeout(REQUEST_TIMEOUT_SECONDS);
   server.set_write_timeout(REQUEST_TIMEOUT_SECONDS);
@@ -141,13 +199,34 @@ bool installRoutes(httplib::Server& server, GameRegistry& games, const std::stri
                               "attachment; filename=\"talvek-" + req.matches[1].str() + ".pgn\"");
              });
 
+  // A review searches on its own thread; these answer at once with what it has found.
+  server.Post(REVIEWS_PATH,
+              [&games, &reviews](const httplib::Request& req, httplib::Response& res) {
+                newReview(games, reviews, req, res);
+              });
+  server.Get(REVIEW_PATH, [&reviews](const httplib::Request& req, httplib::Response& res) {
+    if (auto review = findReview(reviews, req, res))
+      sendJson(res, 200, reviewJson(review->snapshot()));
+  });
+  server.Post(std::string(REVIEW_PATH) + "/cancel",
+              [&reviews](const httplib::Request& req, httplib::Response& res) {
+                auto review = findReview(reviews, req, res);
+                if (!review) return;
+                review->cancel();
+                sendJson(res, 200, reviewJson(review->snapshot()));
+              });
+
   // Every error without its own body gets a one-line JSON reason.
-  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+  server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return;
-    const char* reason = res.status == 404   ? "not found"
-                         : res.status == 413 ? "request body too large"
-                         : res.status == 405 ? "method not allowed"
-                                             : "bad request";
+    const bool pgnTooLong = res.status == 413 && req.path == REVIEWS_PATH;
+    const std::string reason =
+        pgnTooLong ? "the PGN is too long to review: at most " +
+                         std::to_string(MAX_REQUEST_BYTES / 1024) + " kB"
+        : res.status == 404 ? "not found"
+        : res.status == 413 ? "request body too large"
+        : res.status == 405 ? "method not allowed"
+                            : "bad request";
     sendError(res, res.status, reason);
   });
   server.set_exception_handler([](const httplib::Request&, httplib::Response& res,

@@ -10,6 +10,7 @@
 #include "bots/data_dir.h"
 #include "server/game_registry.h"
 #include "server/http_api.h"
+#include "server/review_registry.h"
 
 namespace talvek::server {
 
@@ -18,6 +19,7 @@ using namespace bots;
 namespace {
 
 constexpr int MAX_GAMES_LIMIT = 64;
+constexpr int MAX_REVIEWS_LIMIT = 16;
 
 bool readInt(const std::string& text, int low, int high, int& value) {
   try {
@@ -54,8 +56,12 @@ int serve(const ServeOptions& options, const std::string& webDir, std::ostream& 
   // Each game's engine is this very build.
   settings.engine.path = runningExecutablePath("/proc/self/exe");
   GameRegistry games(settings);
+  ReviewRegistrySettings reviewSettings;
+  reviewSettings.maxRunning = options.maxReviews;
+  reviewSettings.engine = settings.engine;
+  ReviewRegistry reviews(reviewSettings);
   httplib::Server server;
-  if (!installRoutes(server, games, webDir, isLoopbackHost(options.host))) {
+  if (!installRoutes(server, games, reviews, webDir, isLoopbackHost(options.host))) {
     out << "serve: cannot serve the web folder " << webDir << std::endl;
     return 1;
   }
@@ -106,6 +112,8 @@ std::optional<ServeOptions> parseServeOptions(int argc, char** argv, int first,
       options.host = value, valid = !value.empty();
     else if (name == "--max-games")
       valid = readInt(value, 1, MAX_GAMES_LIMIT, options.maxGames);
+    else if (name == "--max-reviews")
+      valid = readInt(value, 1, MAX_REVIEWS_LIMIT, options.maxReviews);
     else if (name == "--idle-seconds")
       valid = readInt(value, 1, 7 * 24 * 3600, options.idleSeconds);
     else {

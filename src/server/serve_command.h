@@ -11,6 +11,7 @@ struct ServeOptions {
   std::string host = "127.0.0.1";
   int port = 8080;  // 0 picks a free port
   int maxGames = 8;
+  int maxReviews = 2;
   int idleSeconds = 600;
 };
 

@@ -17,6 +17,12 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 const char* MATE_IN_ONE = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";
+// Morphy's opera game: 33 plies to a mate, with a long castling and a queen given up.
+const char* OPERA_GAME =
+    "[White \"Morphy\"]\n[Black \"Duke Karl / Count Isouard\"]\n[Result \"1-0\"]\n\n"
+    "1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7 8. Nc3 c6 "
+    "9. Bg5 b5 10. Nxb5 cxb5 11. Bxb5+ Nbd7 12. O-O-O Rd8 13. Rxd7 Rxd7 14. Rd1 Qe6 "
+    "15. Bxd7+ Nxd7 16. Qb8+ Nxb8 17. Rd8# 1-0";
 
 struct Api {
   httplib::Client client;
@@ -39,6 +45,19 @@ struct Api {
   std::pair<int, json> move(const std::string& id, const std::string& move) {
     return post("/api/games/" + id + "/move", json{{"move", move}}.dump());
   }
+  std::pair<int, json> newReview(const json& request) {
+    return post("/api/reviews", request.dump());
+  }
+  // Polls the review until it has ended (at most 5 min); its state then.
+  json awaitReview(const std::string& id) {
+    for (int i = 0; i < 3000; ++i) {
+      auto [status, review] = get("/api/reviews/" + id);
+      if (status != 200) return nullptr;
+      if (review["status"] != "running") return review;
+      std::this_thread::sleep_for(100ms);
+    }
+    return nullptr;
+  }
   // Polls the game until the engine has answered (at most 30 s); its state then.
   json awaitPlayerTurn(const std::string& id) {
     for (int i = 0; i < 600; ++i) {
@@ -50,6 +69,13 @@ struct Api {
     return nullptr;
   }
 };
+
+// A game of many plies with no end: both sides' knights go out and back.
+std::string longShuffle(int cycles) {
+  std::string pgn;
+  for (int i = 0; i < cycles; ++i) pgn += "Nf3 Nf6 Ng1 Ng8 Nc3 Nc6 Nb1 Nb8 ";
+  return pgn;
+}
 
 // A quick opponent for games whose engine moves are not the point.
 json gameRequest(const std::string& color, const std::string& clock = "untimed") {
@@ -406,6 +432,140 @@ TEST(ServeHttp, SigtermStopsTheServerAndItsEngines) {
   for (int pid : engines) EXPECT_FALSE(processAlive(pid)) << pid;
 }
 
+TEST(ServeHttp, AReviewSearchesBesideTheGamesAndReadsMates) {
+  ServeProcess server;
+  Api api(server.port());
+  auto [created, game] = api.newGame(gameRequest("white"));
+  ASSERT_EQ(created, 201);
+  const std::string gameId = game["id"];
+  auto [started, shuffle] = api.newReview({{"pgn", longShuffle(50)}});
+  ASSERT_EQ(started, 201) << shuffle.dump();
+  EXPECT_EQ(shuffle["status"], "running");
+  EXPECT_EQ(shuffle["total"], 401);
+  EXPECT_EQ(shuffle["done"], 0);
+  const std::string shuffleId = shuffle["id"];
+  // The game's engine and the review's, which the review starts on its own thread.
+  for (int i = 0; i < 100 && server.children().size() < 2; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(server.children().size(), 2u);
+
+  // The game plays on while the review searches.
+  ASSERT_EQ(api.move(gameId, "e2e4").first, 200);
+  game = api.awaitPlayerTurn(gameId);
+  ASSERT_TRUE(game.is_object());
+  EXPECT_EQ(game["moves"].size(), 2u);
+  auto [seen, running] = api.get("/api/reviews/" + shuffleId);
+  ASSERT_EQ(seen, 200);
+  EXPECT_EQ(running["status"], "running") << "the review ended before the game's move was answered";
+  EXPECT_LT(running["done"].get<int>(), 401);
+  EXPECT_EQ(running["scores"].size(), running["done"].get<size_t>());
+
+  auto [operaStarted, opera] = api.newReview({{"pgn", OPERA_GAME}});
+  ASSERT_EQ(operaStarted, 201) << opera.dump();
+  opera = api.awaitReview(opera["id"]);
+  ASSERT_TRUE(opera.is_object());
+  ASSERT_EQ(opera["status"], "done") << opera["message"];
+  EXPECT_EQ(opera["white"], "Morphy");
+  EXPECT_EQ(opera["result"], "1-0");
+  EXPECT_EQ(opera["player"], nullptr);
+  EXPECT_EQ(opera["depth"], 12);
+  EXPECT_EQ(opera["thresholds"], json({{"inaccuracy", 50}, {"mistake", 100}, {"blunder", 300}}));
+  EXPECT_EQ(opera["clamp_cp"], 1000);
+  ASSERT_EQ(opera["total"], 34);
+  ASSERT_EQ(opera["scores"].size(), 34u);
+  EXPECT_EQ(opera["positions"][23]["san"], "O-O-O");
+  EXPECT_EQ(opera["positions"][23]["move"], "e1c1");
+  // After 16... Nxb8 White mates at once, and then Black is mated on the board.
+  EXPECT_EQ(opera["scores"][32], json({{"mate", 1}}));
+  EXPECT_EQ(opera["scores"][33], json({{"mate", 0}}));
+  EXPECT_TRUE(opera["positions"][33]["check"].get<bool>());
+  EXPECT_EQ(opera["moves"][30]["judgement"], nullptr) << "16. Qb8+ gives the queen to mate";
+  for (const json& move : opera["moves"]) {
+    ASSERT_TRUE(move["loss"].is_number_integer()) << move.dump();
+    EXPECT_GE(move["loss"].get<int>(), 0);
+  }
+  EXPECT_TRUE(opera["moves"][32]["estimates"]["white"].is_object());
+  EXPECT_TRUE(opera["moves"][32]["estimates"]["black"].is_object());
+
+  // A cancel keeps what was found and ends the review's engine.
+  auto [cancelled, stopped] = api.post("/api/reviews/" + shuffleId + "/cancel", "");
+  ASSERT_EQ(cancelled, 200);
+  EXPECT_EQ(stopped["status"], "cancelled");
+  EXPECT_GE(stopped["scores"].size(), running["scores"].size());
+  for (int i = 0; i < 100 && server.children().size() > 1; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(server.children().size(), 1u);
+  EXPECT_EQ(api.move(gameId, game["legal"][0]).first, 200);  // the game is still on
+}
+
+TEST(ServeHttp, ReviewsAnEndedGameOfItsOwnAndRefusesWhatItCannotReview) {
+  ServeProcess server({"--max-reviews", "1"});
+  Api api(server.port());
+  auto [created, game] = api.newGame(gameRequest("black"));
+  ASSERT_EQ(created, 201);
+  const std::string id = game["id"];
+  game = api.awaitPlayerTurn(id);
+  ASSERT_TRUE(game.is_object());
+  ASSERT_EQ(api.move(id, game["legal"][0]).first, 200);
+  game = api.awaitPlayerTurn(id);
+  ASSERT_TRUE(game.is_object());
+
+  struct Case {
+    const char* what;
+    std::string body;
+    int status;
+    std::string error;  // the start of the one-line reason
+  };
+  const Case cases[] = {
+      {"a game still on", json{{"game", id}}.dump(), 409, "the game is still in progress"},
+      {"an unknown game", json{{"game", "0123456789abcdef"}}.dump(), 404, "no such game"},
+      {"neither field", "{}", 400, "give 'pgn'"},
+      {"a PGN that is no string", "{\"pgn\": 12}", 400, "give 'pgn'"},
+      {"broken JSON", "{\"pgn\": ", 400, "the body must be a JSON object"},
+      {"an illegal move", json{{"pgn", "1. e4 e5 2. Nf3 Nf3"}}.dump(), 400,
+       "cannot review that PGN: move 2 for Black, 'Nf3', is not a legal move there"},
+      {"an unclosed comment", json{{"pgn", "1. e4 {oops"}}.dump(), 400,
+       "cannot review that PGN: a comment opened with { is not closed"},
+      {"no moves", json{{"pgn", "[Event \"x\"]\n*"}}.dump(), 400,
+       "cannot review that PGN: the PGN holds no moves to review"},
+      {"a game too long", json{{"pgn", longShuffle(51)}}.dump(), 400,
+       "cannot review that PGN: the game is longer than 400 plies"},
+      {"a PGN past the size limit", json{{"pgn", std::string(70 * 1024, ' ') + "1. e4"}}.dump(),
+       413,
+       "the PGN is too long to review: at most 64 kB"},
+  };
+  for (const Case& c : cases) {
+    auto [status, body] = api.post("/api/reviews", c.body);
+    EXPECT_EQ(status, c.status) << c.what;
+    expectOneLineError(body, c.what);
+    EXPECT_TRUE(body["error"].get<std::string>().starts_with(c.error))
+        << c.what << ": " << body.dump();
+  }
+  for (const std::string path : {"/api/reviews/0123456789abcdef", "/api/reviews/../games"}) {
+    auto [status, body] = api.get(path);
+    EXPECT_EQ(status, 404) << path;
+    expectOneLineError(body, path);
+  }
+  EXPECT_EQ(api.post("/api/reviews/0123456789abcdef/cancel", "").first, 404);
+
+  ASSERT_EQ(api.post("/api/games/" + id + "/resign", "").first, 200);
+  auto [started, review] = api.newReview({{"game", id}});
+  ASSERT_EQ(started, 201) << review.dump();
+  EXPECT_EQ(review["player"], "black");
+  EXPECT_EQ(review["black"], "Player");
+  EXPECT_EQ(review["result"], "1-0");
+  ASSERT_EQ(review["positions"].size(), game["moves"].size() + 1);
+  for (size_t ply = 0; ply < game["moves"].size(); ++ply)
+    EXPECT_EQ(review["positions"][ply + 1]["move"], game["moves"][ply]);
+  // One review at a time on this server, until it has ended.
+  auto [busy, refusal] = api.newReview({{"pgn", OPERA_GAME}});
+  EXPECT_EQ(busy, 503);
+  expectOneLineError(refusal, "busy");
+  review = api.awaitReview(review["id"]);
+  ASSERT_TRUE(review.is_object());
+  EXPECT_EQ(review["status"], "done");
+  EXPECT_EQ(review["done"], review["total"]);
+  EXPECT_EQ(api.newReview({{"pgn", OPERA_GAME}}).first, 201);
+}
+
 TEST(ServeCommandLine, ChecksItsOptionsAndWarnsAboutOpenHosts) {
   struct Case {
     std::vector<std::string> args;
@@ -416,6 +576,7 @@ TEST(ServeCommandLine, ChecksItsOptionsAndWarnsAboutOpenHosts) {
       {{"--serve", "--port", "http"}, 2, "serve: bad value for --port: http"},
       {{"--serve", "--port", "70000"}, 2, "serve: bad value for --port: 70000"},
       {{"--serve", "--max-games", "0"}, 2, "serve: bad value for --max-games: 0"},
+      {{"--serve", "--max-reviews", "17"}, 2, "serve: bad value for --max-reviews: 17"},
       {{"--serve", "--idle-seconds", "-5"}, 2, "serve: bad value for --idle-seconds: -5"},
       {{"--serve", "--colour", "red"}, 2, "serve: unknown option --colour"},
       {{"--serve", "--host"}, 2, "serve: --host needs a value"},

@@ -1,5 +1,5 @@
 // Plays the page in Debian's chromium against the real `talvek --serve`.
-// Usage: node play_page_test.mjs game|adaptive|history|storage <talvek binary> <reports dir>
+// Usage: node play_page_test.mjs game|adaptive|history|storage|review <talvek binary> <reports dir>
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -12,6 +12,7 @@ import { measureFirstLoad } from './page_load.mjs';
 import { expectPgnReplays } from './pgn_check.mjs';
 import { playOneMove, playerTurn, randomSource } from './player.mjs';
 import { historyCase, storageCase } from './history_case.mjs';
+import { reviewCase } from './review_case.mjs';
 
 const MAX_PLAYER_MOVES = 40;
 const SCREENSHOT_AT_MOVE = 10;
@@ -141,7 +142,7 @@ async function reportPageOnFailure(browser, reports) {
 
 async function main() {
   const [caseName, binary, reports] = process.argv.slice(2);
-  const cases = { game: gameCase, adaptive: adaptiveCase, history: historyCase, storage: storageCase };
+  const cases = { game: gameCase, adaptive: adaptiveCase, history: historyCase, storage: storageCase, review: reviewCase };
   if (!cases[caseName] || !binary || !reports) throw new Error(`usage: play_page_test.mjs ${Object.keys(cases).join('|')} <talvek> <reports dir>`);
   fs.mkdirSync(reports, { recursive: true });
   const server = await startServer(binary);

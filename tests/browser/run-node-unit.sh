@@ -6,4 +6,4 @@ if ! command -v node >/dev/null; then
   exit 77
 fi
 here="$(dirname "$0")"
-exec node --test "$here/page_scripts_test.mjs" "$here/history_scripts_test.mjs"
+exec node --test "$here/page_scripts_test.mjs" "$here/history_scripts_test.mjs" "$here/review_scripts_test.mjs"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one browser case; exit 77 (skipped) only when chromium or node is not installed.
-# Usage: tests/browser/run.sh game|adaptive|history|storage <talvek binary> <reports dir>
+# Usage: tests/browser/run.sh game|adaptive|history|storage|review <talvek binary> <reports dir>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 chromium="${CHROMIUM:-/usr/bin/chromium}"

@@ -26,6 +26,11 @@ export async function startServer(binary) {
       if (!response.ok) throw new Error(`GET game ${id}: ${response.status} ${await response.text()}`);
       return response.json();
     },
+    async review(id) {
+      const response = await fetch(`${server.base}/api/reviews/${id}`);
+      if (!response.ok) throw new Error(`GET review ${id}: ${response.status} ${await response.text()}`);
+      return response.json();
+    },
     // Polls the game until `test` holds; fails with `what` after `ms`.
     async waitFor(id, test, what, ms = 60000) {
       const deadline = Date.now() + ms;

@@ -23,3 +23,11 @@ export const fetchGame = id => request('GET', gamePath(id));
 export const sendMove = (id, move) => request('POST', `${gamePath(id)}/move`, { move });
 export const resignGame = id => request('POST', `${gamePath(id)}/resign`);
 export const pgnUrl = id => `${gamePath(id)}/pgn`;
+
+const reviewPath = id => `/api/reviews/${encodeURIComponent(id)}`;
+
+// body: { pgn: '<text of one game>' } or { game: '<id of an ended game>' }
+export const createReview = body => request('POST', '/api/reviews', body);
+export const fetchReview = id => request('GET', reviewPath(id));
+export const cancelReview = id => request('POST', `${reviewPath(id)}/cancel`);
+export const reviewCancelUrl = id => `${reviewPath(id)}/cancel`;

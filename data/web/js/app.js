@@ -12,6 +12,7 @@ import { forgetHistory, openHistory, recordGame } from './history_store.js';
 import { combinedEstimate, renderHistory } from './history_view.js';
 import { renderMoves } from './moves.js';
 import { choosePromotion } from './promotion.js';
+import { initReview, leaveReview, openReview } from './review.js';
 import { fillSetup, presetStartFen, readSetup } from './setup.js';
 
 const POLL_MS = 300;
@@ -70,6 +71,7 @@ function render() {
     $('banner-detail').textContent = words.detail;
   }
   $('resign').disabled = over;
+  show($('review-game'), over);
   $('pgn').href = pgnUrl(state.id);
   $('game').dataset.gameId = state.id;
   paintClocks();
@@ -161,6 +163,7 @@ async function startGame(event) {
     if (settings.opponent === 'adaptive' && combined) settings.prior = priorFrom(combined);
     const state = await createGame(settings);
     status('');
+    leaveReview();
     page.game = null;
     page.flipped = false;
     show($('setup'), false);
@@ -198,6 +201,34 @@ function newGame() {
   $('setup').scrollIntoView({ behavior: 'smooth' });
 }
 
+// The review takes the place of the game and the form while it is shown.
+async function review(request, showError) {
+  try {
+    await openReview(request);
+    showError('');
+    show($('setup'), false);
+    show($('game'), false);
+  } catch (error) {
+    showError(error.message);
+  }
+}
+
+function reviewPlayed() {
+  review({ game: page.game.id }, text => status(text && `Could not review the game: ${text}`));
+}
+
+function reviewPasted() {
+  const pgn = $('review-pgn').value.trim();
+  const showError = text => { $('review-error').textContent = text; };
+  if (!pgn) return showError('Paste the PGN of a game first.');
+  review({ pgn }, showError);
+}
+
+// Back from the review to the game it came from, or to the form.
+function closeReview() {
+  show(page.game ? $('game') : $('setup'), true);
+}
+
 function forget() {
   forgetHistory(page.history);
   renderHistoryPanel();
@@ -214,6 +245,9 @@ async function init() {
   $('new-game').addEventListener('click', newGame);
   $('flip').addEventListener('click', flip);
   $('forget').addEventListener('click', forget);
+  $('review-game').addEventListener('click', reviewPlayed);
+  $('review-start').addEventListener('click', reviewPasted);
+  initReview(closeReview);
   renderHistoryPanel();
   presetStartFen($('setup'), window.location.search);
   startClockDisplay(() => {

@@ -6,18 +6,18 @@ the comments."""
 
 import contextlib
 import importlib.machinery
-import importlib.util
 import io
 import json
 import os
 import tempfile
+import types
 import unittest
 
 TOOL = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "bots", "human-match")
-loader = importlib.machinery.SourceFileLoader("human_match", TOOL)
-spec = importlib.util.spec_from_loader("human_match", loader)
-hm = importlib.util.module_from_spec(spec)
-loader.exec_module(hm)
+# The tool has no .py name, so it is loaded from its path into a module of its own.
+hm = types.ModuleType("human_match")
+hm.__file__ = TOOL
+importlib.machinery.SourceFileLoader("human_match", TOOL).exec_module(hm)
 
 
 def game(plies, white_elo=1450, black_elo=1620, clock="600+0"):
